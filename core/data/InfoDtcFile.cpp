@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "core/data/FileTotals.h"
+#include "core/data/LastImportMarker.h"
 #include "core/data/RecordFormat.h"
 #include "core/ini/IniFile.h"
 #include "core/log/TraceLog.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/SafeFolder.h"
 
 namespace vantrel {
 namespace {
@@ -54,11 +56,25 @@ CInfoDtcFile::CInfoDtcFile()
       m_dayDistance(kSamplesPerDay, 0) {}
 
 bool CInfoDtcFile::Convert(int readType) {
+    if (!ConvertRecords(readType)) {
+        return false;
+    }
+    // The marker says which files are imported: it goes to disk on its own, after every record
+    // file of the run is there, and only when all of them are (a run with write failures is
+    // made again by the next import).
+    if (m_nWriteFailures == 0) {
+        WriteMarkers();
+    }
+    return true;
+}
+
+bool CInfoDtcFile::ConvertRecords(int readType) {
     if (m_pFileList == nullptr || m_pFileList->m_aFileInfos.empty()) {
         return false;
     }
     m_nReadType = readType;
     m_nWriteFailures = 0;
+    m_nWriteError = 0;
     m_bLogCacheActive = false;
     m_nRecordStop = 0;
     ClearDaySamples();
@@ -87,10 +103,7 @@ bool CInfoDtcFile::Convert(int readType) {
     CloseDay(state);
     CloseRecord(state);
     CommitWrites();
-    // The marker says which files are imported: it goes to disk on its own, after every record
-    // file of the run is there.
     m_pWriteBatch = nullptr;
-    WriteMarker();
     m_pFileList->m_nCurrentIndex = static_cast<std::int32_t>(files.size() - 1);
     m_bLogCacheActive = false;
     return true;
@@ -209,43 +222,43 @@ void CInfoDtcFile::CommitWrites() {
     }
     if (!m_pWriteBatch->Commit()) {
         for (const std::string& path : m_pWriteBatch->Failed()) {
-            ReportWriteFailure(path);
+            ReportWriteFailure(path, m_pWriteBatch->LastError());
         }
     }
     m_pendingSummaries.clear();
 }
 
-// The marker takes the last file's start. When that start is no valid time (a recorder whose
-// clock was never set), the newest valid start of the same recorder in this run stands in,
-// unless the marker already holds a later time; without one the marker stays as it was.
-void CInfoDtcFile::WriteMarker() {
-    const std::vector<stFileInfo>& files = m_pFileList->m_aFileInfos;
-    const stFileInfo& last = files.back();
-    std::uint32_t time = last.StartTime();
-    bool closed = last.ClosedNormally();
-    if (time < kMinValidSeconds) {
-        time = 0;
-        for (const stFileInfo& info : files) {
-            if (info.StartTime() >= kMinValidSeconds && info.StartTime() >= time &&
-                info.DeviceId() == m_strDeviceId) {
-                time = info.StartTime();
-                closed = info.ClosedNormally();
-            }
-        }
-        if (time == 0) {
-            TraceLog(VANTREL_TRACE_HERE, "LastTime of %s kept: no valid start time converted",
-                     m_strDeviceId.c_str());
-            return;
-        }
-        const std::string previous =
-            ini::GetProfileString("BACKUPINFO", "LastTime", "", LastTimeFileName());
-        const std::int64_t previousTime =
-            previous.empty() ? -1 : SystemTimeToSeconds(ParseTimeStamp(previous, 0));
-        if (previousTime >= static_cast<std::int64_t>(time)) {
-            return;
+// Each recorder of the run gets its own marker from its own files.
+std::vector<std::string> CInfoDtcFile::WriteMarkers() {
+    std::vector<std::string> implausible;
+    const std::vector<stFileInfo>& infos = m_pFileList->m_aFileInfos;
+    std::vector<std::string> deviceIds;
+    for (const stFileInfo& info : infos) {
+        if (std::find(deviceIds.begin(), deviceIds.end(), info.DeviceId()) == deviceIds.end()) {
+            deviceIds.push_back(info.DeviceId());
         }
     }
-    WriteLastTime(time, closed ? 1 : 0);
+    const SafeFolder backup = SafeFolder::OpenRoot(m_strBackupFolder, false);
+    const std::int64_t now = SystemTimeToSeconds(LocalNow());
+    for (const std::string& deviceId : deviceIds) {
+        std::vector<MarkerFile> files;
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            if (infos[i].DeviceId() == deviceId) {
+                files.push_back(MarkerFile{m_pFileList->GetFileName(i), infos[i].StartTime(),
+                                           infos[i].ClosedNormally()});
+            }
+        }
+        const SafeFolder folder = backup.Open(deviceId, false);
+        const MarkerPlan plan = PlanLastImport(files, ReadLastImport(folder), now);
+        implausible.insert(implausible.end(), plan.implausible.begin(), plan.implausible.end());
+        if (!plan.move) {
+            TraceLog(VANTREL_TRACE_HERE, "LastTime of %s kept: no newer believable start",
+                     deviceId.c_str());
+        } else if (!WriteLastImport(folder, plan.time, plan.normalClose)) {
+            TraceLog(VANTREL_TRACE_HERE, "LastTime of %s not written", deviceId.c_str());
+        }
+    }
+    return implausible;
 }
 
 void CInfoDtcFile::ClearDaySamples() {

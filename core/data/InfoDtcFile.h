@@ -15,11 +15,13 @@
 
 #include "core/data/DtcFileList.h"
 #include "core/data/RecordModel.h"
+#include "core/ini/IniFile.h"
 #include "core/util/TimeUtil.h"
 
 namespace vantrel {
 
 class AtomicWriteBatch;
+class SafeFolder;
 
 inline constexpr std::size_t kLogRecordCount = 10'000;
 inline constexpr std::size_t kLogRecordSize = 64;
@@ -38,6 +40,10 @@ public:
     // files are flushed to disk in batches, and the last-import marker is written only after
     // every record file of the run is on disk.
     bool Convert(int readType);
+    // The records of Convert without the markers: every record file of the run is on disk
+    // when it returns (m_nWriteFailures counts those that are not), and the caller writes the
+    // markers once the run is safe (an import publishes its folder after them).
+    bool ConvertRecords(int readType);
 
     // The writers of the record files, for the identity members of the file being closed.
     // During a Convert they add to the current batch (true: queued); otherwise each file is
@@ -49,8 +55,12 @@ public:
                                 const SystemTime& largestTime, const std::string& standstills,
                                 const std::string& dates, std::uint32_t longestRun);
     // Refuses (false, nothing written) a time below 900,000,000: a marker of an unset clock
-    // would make every later file of the recorder look new, or none.
+    // would make every later file of the recorder look new, or none. The device folder must
+    // exist and is never reached through a link.
     bool WriteLastTime(std::uint32_t localTime, int closedNormally);
+    // Writes each recorder's marker for the converted files (see PlanLastImport) and returns
+    // the files whose header start was not believed.
+    std::vector<std::string> WriteMarkers();
 
     // Names of the record files of the current identity members.
     std::string DaySampleFileName() const;      // <folder><stamp>_<id>_<YYYYMMDD>.cda
@@ -96,6 +106,10 @@ public:
     // files of the last Convert that could not be written.
     std::string m_strBackupFolder;
     int m_nWriteFailures = 0;
+    int m_nWriteError = 0;  // errno of the first write that failed (ENOSPC, EROFS, ...)
+    // When set, the record files go into this folder (an import's staging folder, opened
+    // without following links) by their names; m_strOutputFolder is then its path.
+    const SafeFolder* m_pOutputFolder = nullptr;
 
 private:
     struct DayTotals;
@@ -107,14 +121,16 @@ private:
     void CopySamples(const stFileInfo& info);
     void CloseDay(ConvertState& state);
     void CloseRecord(ConvertState& state);
-    void WriteMarker();
     void ClearDaySamples();
     SystemTime FileDay() const;
     SystemTime RecordStampTime() const;
     bool SaveSummary(const std::string& path, const char* section,
                      const std::vector<std::pair<const char*, std::string>>& keys);
-    void ReportWriteFailure(const std::string& path);
+    void ReportWriteFailure(const std::string& path, int error);
     bool WriteRecordFile(const std::string& path, std::string_view bytes);
+    // The name of a path inside m_pOutputFolder; empty when the path lies elsewhere.
+    std::string NameInOutputFolder(const std::string& path) const;
+    ini::IniFile LoadSummary(const std::string& path, bool& unreadable) const;
     void CommitIfFull();
     void CommitWrites();
 

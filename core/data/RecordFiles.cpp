@@ -4,14 +4,19 @@
 // place, so a crash or a full disk never leaves a truncated or half-updated file; a summary
 // that exists already keeps its other keys. During a conversion the files go through one
 // batch, flushed to disk together.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/data/InfoDtcFile.h"
+#include "core/data/LastImportMarker.h"
 #include "core/data/RecordFormat.h"
 #include "core/ini/IniFile.h"
 #include "core/log/TraceLog.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/SafeFolder.h"
 
 namespace vantrel {
 namespace {
@@ -48,14 +53,48 @@ std::string CInfoDtcFile::LastTimeFileName() const {
     return m_strBackupFolder + m_strDeviceId + "/LastTime.ini";
 }
 
-void CInfoDtcFile::ReportWriteFailure(const std::string& path) {
+void CInfoDtcFile::ReportWriteFailure(const std::string& path, int error) {
     ++m_nWriteFailures;
-    TraceLog(VANTREL_TRACE_HERE, "could not write %s", path.c_str());
+    if (m_nWriteError == 0) {
+        m_nWriteError = error != 0 ? error : EIO;
+    }
+    TraceLog(VANTREL_TRACE_HERE, "could not write %s: %s", path.c_str(), std::strerror(error));
+}
+
+std::string CInfoDtcFile::NameInOutputFolder(const std::string& path) const {
+    if (m_pOutputFolder == nullptr || path.size() <= m_strOutputFolder.size() ||
+        path.compare(0, m_strOutputFolder.size(), m_strOutputFolder) != 0) {
+        return {};
+    }
+    return path.substr(m_strOutputFolder.size());
 }
 
 bool CInfoDtcFile::WriteRecordFile(const std::string& path, std::string_view bytes) {
+    const std::string name = NameInOutputFolder(path);
+    if (!name.empty()) {
+        const int folder = m_pOutputFolder->Fd();
+        return m_pWriteBatch != nullptr ? m_pWriteBatch->AddAt(folder, name, bytes, path)
+                                        : WriteFileAtomicallyAt(folder, name, bytes);
+    }
     return m_pWriteBatch != nullptr ? m_pWriteBatch->Add(path, bytes)
                                     : WriteFileAtomically(path, bytes);
+}
+
+ini::IniFile CInfoDtcFile::LoadSummary(const std::string& path, bool& unreadable) const {
+    unreadable = false;
+    const std::string name = NameInOutputFolder(path);
+    if (name.empty()) {
+        ini::IniFile file = ini::IniFile::Load(path);
+        unreadable = file.readFailed();
+        return file;
+    }
+    constexpr std::uintmax_t kMaxSummaryBytes = 16u << 20;
+    const std::optional<std::string> bytes = m_pOutputFolder->ReadFile(name, kMaxSummaryBytes);
+    if (bytes) {
+        return ini::IniFile::Parse(*bytes);
+    }
+    unreadable = m_pOutputFolder->TypeOf(name) != SafeFolder::EntryType::kMissing;
+    return {};
 }
 
 bool CInfoDtcFile::WriteDaySampleFile() {
@@ -67,7 +106,7 @@ bool CInfoDtcFile::WriteDaySampleFile() {
     const std::string path = DaySampleFileName();
     const bool written = WriteRecordFile(path, image);
     if (!written) {
-        ReportWriteFailure(path);
+        ReportWriteFailure(path, errno);
     }
     ClearDaySamples();  // the next day starts empty either way
     return written;
@@ -76,11 +115,12 @@ bool CInfoDtcFile::WriteDaySampleFile() {
 bool CInfoDtcFile::SaveSummary(const std::string& path, const char* section,
                                const std::vector<std::pair<const char*, std::string>>& keys) {
     const auto pending = m_pendingSummaries.find(path);
+    bool unreadable = false;
     ini::IniFile file = pending != m_pendingSummaries.end() ? ini::IniFile::Parse(pending->second)
-                                                            : ini::IniFile::Load(path);
-    if (file.readFailed()) {
+                                                            : LoadSummary(path, unreadable);
+    if (unreadable) {
         // Writing over a file that could not be read would lose its other keys.
-        ReportWriteFailure(path);
+        ReportWriteFailure(path, EIO);
         return false;
     }
     for (const auto& [key, value] : keys) {
@@ -88,7 +128,7 @@ bool CInfoDtcFile::SaveSummary(const std::string& path, const char* section,
     }
     std::string text = file.ToText();
     if (!WriteRecordFile(path, text)) {
-        ReportWriteFailure(path);
+        ReportWriteFailure(path, errno);
         return false;
     }
     if (m_pWriteBatch != nullptr) {
@@ -146,11 +186,9 @@ bool CInfoDtcFile::WriteLastTime(std::uint32_t localTime, int closedNormally) {
                  m_strDeviceId.c_str(), localTime);
         return false;
     }
-    return SaveSummary(LastTimeFileName(), "BACKUPINFO",
-                       {
-                           {"LastTime", FormatStamp(SecondsToSystemTime(localTime))},
-                           {"NormalClose", std::to_string(closedNormally)},
-                       });
+    const SafeFolder device =
+        SafeFolder::OpenRoot(m_strBackupFolder, false).Open(m_strDeviceId, false);
+    return WriteLastImport(device, localTime, closedNormally);
 }
 
 }  // namespace vantrel

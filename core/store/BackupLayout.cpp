@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "core/app/TextCase.h"
+#include "core/data/LastImportMarker.h"
 #include "core/data/RecordFormat.h"
-#include "core/ini/IniFile.h"
 
 namespace vantrel {
 namespace {
@@ -25,25 +24,6 @@ std::string Join(std::string_view folder, std::string_view name) {
     }
     path.append(name);
     return path;
-}
-
-// The device folder as the file system spells it: <backup><id> when it is there, else a
-// folder whose name is the id in another letter case (data brought from a system whose file
-// names ignore case); empty when there is none.
-std::string FindDeviceFolder(std::string_view backup, std::string_view deviceId) {
-    std::error_code ec;
-    const std::string exact = Join(backup, deviceId);
-    if (fs::is_directory(exact, ec)) {
-        return exact;
-    }
-    for (fs::directory_iterator it(std::string(backup), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code typeEc;
-        if (it->is_directory(typeEc) && EqualsNoCase(it->path().filename().string(), deviceId)) {
-            return it->path().string();
-        }
-    }
-    return {};
 }
 
 }  // namespace
@@ -76,22 +56,6 @@ std::string ImportFolder(std::string_view backup, const SystemTime& start) {
     return CdaFolder(backup) + "/" + FormatStamp(start) + "/";
 }
 
-SystemTime LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    SystemTime time;
-    time.wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
-    time.wMonth = static_cast<std::uint16_t>(local.tm_mon + 1);
-    time.wDayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
-    time.wDay = static_cast<std::uint16_t>(local.tm_mday);
-    time.wHour = static_cast<std::uint16_t>(local.tm_hour);
-    time.wMinute = static_cast<std::uint16_t>(local.tm_min);
-    // A leap second reads as the last second of its minute.
-    time.wSecond = static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-    return time;
-}
-
 bool IsValidStamp(std::string_view stamp) {
     if (stamp.size() < 14) {
         return false;
@@ -113,22 +77,29 @@ bool IsValidStamp(std::string_view stamp) {
     return back == fields;
 }
 
+SafeFolder OpenDeviceFolder(const SafeFolder& backup, std::string_view deviceId, bool create) {
+    if (!IsPlainName(deviceId)) {
+        return SafeFolder();  // an id that is no folder name names no folder
+    }
+    if (backup.TypeOf(deviceId) == SafeFolder::EntryType::kMissing) {
+        for (const SafeFolder::Entry& entry : backup.List()) {
+            if (entry.type != SafeFolder::EntryType::kFile && EqualsNoCase(entry.name, deviceId)) {
+                return backup.Open(entry.name, false);
+            }
+        }
+    }
+    return backup.Open(deviceId, create);
+}
+
 std::string ReadLastTimeMarker(std::string_view backup, std::string_view deviceId,
                                int& normalClose) {
-    const std::string folder = FindDeviceFolder(backup, deviceId);
-    if (folder.empty()) {
+    const SafeFolder root = SafeFolder::OpenRoot(std::string(backup), false);
+    const LastImport marker = ReadLastImport(OpenDeviceFolder(root, deviceId, false));
+    if (!marker.valid) {
         return std::string(kNoLastTime);
     }
-    const ini::IniFile marker = ini::IniFile::Load(Join(folder, "LastTime.ini"));
-    if (!marker.exists()) {
-        return std::string(kNoLastTime);
-    }
-    std::string stamp = marker.GetString("BACKUPINFO", "LastTime", "");
-    if (!IsValidStamp(stamp)) {
-        return std::string(kNoLastTime);
-    }
-    normalClose = marker.GetInt("BACKUPINFO", "NormalClose", 1);
-    return stamp;
+    normalClose = marker.normalClose;
+    return marker.stamp;
 }
 
 void SortPathsNoCase(std::vector<std::string>& paths) {

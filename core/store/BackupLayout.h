@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/SafeFolder.h"
 #include "core/util/TimeUtil.h"
 
 namespace vantrel {
@@ -31,12 +32,15 @@ std::string CdaFolder(std::string_view backup);
 // "<backup>cda/<YYYYMMDDhhmmss>/" of an import's start time.
 std::string ImportFolder(std::string_view backup, const SystemTime& start);
 
-// The local time of the computer's clock, to the second (the save time of an import).
-SystemTime LocalNow();
-
 // True for a stamp YYYYMMDDhhmmss (anything after the fourteen digits is ignored) whose fields
 // form a real date and time inside the validity window of the time values.
 bool IsValidStamp(std::string_view stamp);
+
+// The recorder's device folder below the opened backup folder, as the file system spells it:
+// <id> when it is there, else a folder whose name is the id in another letter case (data
+// brought from a system whose file names ignore case), else, with create, a new <id>. Links and
+// folders of other users are refused (closed result, LastError ELOOP or EPERM).
+SafeFolder OpenDeviceFolder(const SafeFolder& backup, std::string_view deviceId, bool create);
 
 // The recorder's last-import stamp from <backup><id>/LastTime.ini ("LastTime", and its
 // "NormalClose" into normalClose, default 1). Without a device folder or marker, and also when

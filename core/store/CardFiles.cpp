@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading card files, the verified copy into the backup folder and the card cleanup.
+// Scanning card files, the verified copy into the backup folder and the card cleanup.
 #include "core/store/CardFiles.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "core/app/TextCase.h"
 #include "core/data/RecordModel.h"
 #include "core/store/BackupLayout.h"
-#include "core/util/AtomicFile.h"
 #include "core/util/FolderUtil.h"
+#include "core/util/SafeFolder.h"
 
 namespace vantrel {
 namespace {
@@ -37,10 +40,12 @@ File OpenForReading(const std::string& path) {
 std::optional<std::string> ReadWhole(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
+        errno = EINVAL;
         return std::nullopt;
     }
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec || size > kMaxCopyBytes) {
+        errno = EFBIG;
         return std::nullopt;
     }
     File file = OpenForReading(path);
@@ -50,9 +55,61 @@ std::optional<std::string> ReadWhole(const std::string& path) {
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
         std::fgetc(file.get()) != EOF) {
+        errno = EIO;
         return std::nullopt;  // changed size while read
     }
     return bytes;
+}
+
+bool IsDtcName(const fs::path& path) {
+    return EqualsNoCase(path.extension().string(), ".dtc");
+}
+
+// Where a card entry leads: itself, or for a link the place it names when that lies inside
+// the card root; nullopt for a link that leads out of the card (or nowhere).
+std::optional<fs::path> InsideCard(const fs::directory_entry& entry, const std::string& root) {
+    std::error_code ec;
+    if (!entry.is_symlink(ec)) {
+        return entry.path();
+    }
+    const fs::path target = fs::canonical(entry.path(), ec);
+    const std::string text = target.string();
+    if (ec || text.size() <= root.size() || text.compare(0, root.size(), root) != 0 ||
+        text[root.size()] != '/') {
+        return std::nullopt;
+    }
+    return target;
+}
+
+// The card's entries of one folder that lead to folders (folders) or .dtc files (!folders),
+// in name order, with the links that leave the card.
+std::vector<fs::path> CardEntries(const fs::path& folder, bool folders, const std::string& root,
+                                  std::vector<std::string>& linksOut) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        const bool leadsToFolder = it->is_directory(typeEc);
+        if (leadsToFolder != folders || (!folders && !IsDtcName(it->path()))) {
+            continue;
+        }
+        if (!InsideCard(*it, root)) {
+            linksOut.push_back(it->path().string());
+            continue;
+        }
+        names.push_back(it->path().string());
+    }
+    SortPathsNoCase(names);
+    return {names.begin(), names.end()};
+}
+
+std::string CanonicalRoot(const std::string& cardRoot) {
+    std::error_code ec;
+    std::string root = fs::weakly_canonical(cardRoot, ec).string();
+    while (root.size() > 1 && root.back() == '/') {
+        root.pop_back();
+    }
+    return root == "/" ? std::string() : root;
 }
 
 void RemoveEmptyFolders(const fs::path& folder) {
@@ -70,6 +127,10 @@ void RemoveEmptyFolders(const fs::path& folder) {
     fs::remove(folder, ec);  // only an empty folder goes
 }
 
+bool IsRemovalRefused(int error) {
+    return error == EROFS || error == EACCES || error == EPERM;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadDtcDeviceId(const std::string& path) {
@@ -84,43 +145,22 @@ std::optional<std::string> ReadDtcDeviceId(const std::string& path) {
     return DeviceIdText(id[0], id[1], id[2]);
 }
 
-bool CopyFileVerified(const std::string& source, const std::string& target) {
-    const std::optional<std::string> bytes = ReadWhole(source);
-    if (!bytes || !WriteFileAtomically(target, *bytes)) {
-        return false;
-    }
-    const std::optional<std::string> back = ReadWhole(target);
-    return back && *back == *bytes;
-}
-
-bool FilesIdentical(const std::string& a, const std::string& b) {
-    std::error_code ec1;
-    std::error_code ec2;
-    const std::uintmax_t sizeA = fs::file_size(a, ec1);
-    const std::uintmax_t sizeB = fs::file_size(b, ec2);
-    if (ec1 || ec2 || sizeA != sizeB) {
-        return false;
-    }
-    File fa = OpenForReading(a);
-    File fb = OpenForReading(b);
-    if (!fa || !fb) {
-        return false;
-    }
-    std::array<char, 65536> bufA{};
-    std::array<char, 65536> bufB{};
-    std::uintmax_t total = 0;
-    for (;;) {
-        const std::size_t na = std::fread(bufA.data(), 1, bufA.size(), fa.get());
-        const std::size_t nb = std::fread(bufB.data(), 1, bufB.size(), fb.get());
-        if (na != nb ||
-            !std::equal(bufA.begin(), bufA.begin() + static_cast<long>(na), bufB.begin())) {
-            return false;
-        }
-        total += na;
-        if (na < bufA.size()) {
-            return total == sizeA && !std::ferror(fa.get()) && !std::ferror(fb.get());
+CardScan ScanCardFiles(const std::string& cardRoot, const std::string& dtachoFolder) {
+    CardScan scan;
+    const std::string root = CanonicalRoot(cardRoot);
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const fs::path& folder : CardEntries(dtachoFolder, true, root, scan.linksNotFollowed)) {
+        for (const fs::path& file : CardEntries(folder, false, root, scan.linksNotFollowed)) {
+            struct stat info {};
+            if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                !seen.insert({info.st_dev, info.st_ino}).second) {
+                continue;
+            }
+            scan.files.push_back(CardFile{file.string(), ReadDtcDeviceId(file.string())});
         }
     }
+    SortPathsNoCase(scan.linksNotFollowed);
+    return scan;
 }
 
 std::string BackupCopyPath(std::string_view backup, const std::string& cardFile) {
@@ -132,8 +172,56 @@ std::string BackupCopyPath(std::string_view backup, const std::string& cardFile)
     return DtcCopyFolder(backup, *id, GetMonthFolderName(cardFile)) + path.stem().string() + ".dtc";
 }
 
-std::vector<std::string> CleanCardFolder(const std::string& dtachoFolder, std::string_view backup) {
-    std::vector<std::string> kept;
+CopyOutcome CopyIntoFolder(const std::string& source, const SafeFolder& folder,
+                           std::string_view name) {
+    const std::optional<std::string> bytes = ReadWhole(source);
+    if (!bytes) {
+        return CopyOutcome::kSourceUnreadable;
+    }
+    if (!folder.WriteFile(name, *bytes)) {
+        return CopyOutcome::kWriteFailed;
+    }
+    const std::optional<std::string> back = folder.ReadFile(name, kMaxCopyBytes);
+    if (!back || *back != *bytes) {
+        errno = EIO;
+        return CopyOutcome::kWriteFailed;
+    }
+    return CopyOutcome::kCopied;
+}
+
+bool FilesIdentical(const std::string& a, const std::string& b) {
+    std::error_code ec1;
+    std::error_code ec2;
+    const std::uintmax_t sizeA = fs::file_size(a, ec1);
+    const std::uintmax_t sizeB = fs::file_size(b, ec2);
+    if (ec1 || ec2 || sizeA != sizeB) {
+        return false;
+    }
+    const std::optional<std::string> bytesA = ReadWhole(a);
+    const std::optional<std::string> bytesB = bytesA ? ReadWhole(b) : std::nullopt;
+    return bytesA && bytesB && *bytesA == *bytesB;
+}
+
+bool BackupHoldsIdenticalCopy(const SafeFolder& backup, const std::string& cardFile) {
+    const std::optional<std::string> id = ReadDtcDeviceId(cardFile);
+    if (!id) {
+        return false;
+    }
+    const SafeFolder device = OpenDeviceFolder(backup, *id, false);
+    const SafeFolder month = device.Open("dtc/" + GetMonthFolderName(cardFile), false);
+    const std::string name = fs::path(cardFile).stem().string() + ".dtc";
+    const std::optional<std::uintmax_t> size = month.FileSize(name);
+    std::error_code ec;
+    if (!size || *size != fs::file_size(cardFile, ec) || ec) {
+        return false;
+    }
+    const std::optional<std::string> copy = month.ReadFile(name, kMaxCopyBytes);
+    const std::optional<std::string> original = copy ? ReadWhole(cardFile) : std::nullopt;
+    return copy && original && *copy == *original;
+}
+
+CardCleanup CleanCardFolder(const std::string& dtachoFolder, const SafeFolder& backup) {
+    CardCleanup cleanup;
     std::vector<fs::path> subfolders;
     std::error_code ec;
     for (fs::directory_iterator it(dtachoFolder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -147,24 +235,29 @@ std::vector<std::string> CleanCardFolder(const std::string& dtachoFolder, std::s
         for (fs::recursive_directory_iterator it(folder, walkEc), end; !walkEc && it != end;
              it.increment(walkEc)) {
             std::error_code typeEc;
-            if (it->is_directory(typeEc)) {
-                continue;
+            if (it->is_symlink(typeEc) || it->is_directory(typeEc)) {
+                continue;  // a link is not the card's own file; folders go once empty
             }
             const std::string file = it->path().string();
-            const bool isDtc = EqualsNoCase(it->path().extension().string(), ".dtc");
-            const std::string copy = isDtc ? BackupCopyPath(backup, file) : std::string();
+            if (!IsDtcName(it->path()) || !BackupHoldsIdenticalCopy(backup, file)) {
+                cleanup.noIdenticalCopy.push_back(file);
+                continue;
+            }
             std::error_code removeEc;
-            if (copy.empty() || !FilesIdentical(file, copy) || !fs::remove(file, removeEc)) {
-                kept.push_back(file);
+            if (!fs::remove(file, removeEc)) {
+                cleanup.notRemoved.push_back(file);
+                cleanup.writeProtected =
+                    cleanup.writeProtected || IsRemovalRefused(removeEc.value());
             }
         }
         if (walkEc) {
-            kept.push_back(folder.string() + "/");  // a folder that could not be read stays
+            cleanup.notRemoved.push_back(folder.string() + "/");  // could not be read
         }
         RemoveEmptyFolders(folder);
     }
-    SortPathsNoCase(kept);
-    return kept;
+    SortPathsNoCase(cleanup.noIdenticalCopy);
+    SortPathsNoCase(cleanup.notRemoved);
+    return cleanup;
 }
 
 }  // namespace vantrel

@@ -25,18 +25,27 @@ enum class ImportStatus {
     NothingImported,  // every new file was left out (unreadable, or its copy failed)
     ReadFailed,       // the copies in the backup folder could not be decoded
     DeviceReadFailed,
+    // Not everything could be saved (the backup folder full or read-only, a folder refused as
+    // unsafe, another import of the recorder running): what was saved counts, the rest is
+    // made by the next import, and the card was not cleaned.
+    SaveFailed,
     Completed,
 };
 
 struct ImportResult {
     ImportStatus status = ImportStatus::NothingNew;
-    std::vector<UserMessage> messages;    // in the order to show them
-    std::string importFolder;             // the folder the records went to; empty when none
+    std::vector<UserMessage> messages;  // in the order to show them
+    // The import folders the records went to, one per recorder of the run; empty when none.
+    std::vector<std::string> importFolders;
     std::vector<std::string> converted;   // the .dtc files converted, in conversion order
     std::vector<std::string> unreadable;  // new files left out (they stay where they were)
     std::vector<std::string> notCopied;   // card files whose copy into the backup folder failed
-    std::vector<std::string> keptOnCard;  // card files not deleted by the cleanup
-    int writeFailures = 0;                // record files that could not be written
+    std::vector<std::string> keptOnCard;  // card files the cleanup kept: no identical copy
+    std::vector<std::string> notRemovedFromCard;  // card files the cleanup could not remove
+    std::vector<std::string> implausible;  // converted files whose start time was not believed
+    std::vector<std::string> finished;     // import folders of runs cut short, finished now
+    int writeFailures = 0;                 // record files that could not be written
+    bool cardCleaned = false;              // the card's dtacho folder was cleaned
 
     bool Succeeded() const {
         return status == ImportStatus::Completed || status == ImportStatus::NothingNew;

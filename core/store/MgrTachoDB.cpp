@@ -31,15 +31,21 @@ bool HasDatExtension(std::string_view name) {
     return name.size() > 4 && EqualsNoCase(name.substr(name.size() - 4), ".dat");
 }
 
-// The names of the folders (or of the ".dat" files) in a folder, in name order.
+// The names of the folders (or of the ".dat" files) in a folder, in name order. Hidden names
+// (an import still being written, temporary files) and links are not records: a link could
+// make the list show, and the list's edits write, files outside the backup folder.
 std::vector<std::string> SortedNames(const std::string& folder, bool folders) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeEc;
-        const bool isFolder = it->is_directory(typeEc);
+        const fs::file_status status = it->symlink_status(typeEc);
         std::string name = it->path().filename().string();
-        if (folders ? isFolder : (!isFolder && HasDatExtension(name))) {
+        if (typeEc || name.empty() || name[0] == '.' || fs::is_symlink(status)) {
+            continue;
+        }
+        const bool isFolder = fs::is_directory(status);
+        if (folders ? isFolder : (fs::is_regular_file(status) && HasDatExtension(name))) {
             names.push_back(std::move(name));
         }
     }

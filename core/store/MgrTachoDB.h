@@ -13,7 +13,9 @@
 // filter texts are compared, letter case is ignored.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@
 #include "core/store/RecordList.h"
 
 namespace vantrel {
+
+class ImportRun;
 
 // The shared lists (m_aRecordFiles, m_aDayFiles, m_strSelRecord, m_aSelDayFiles) come from
 // RecordLists, so the views can be handed them alone.
@@ -92,6 +96,9 @@ public:
     // The operator's confirmation is asked by the caller before.
     ImportResult ImportFromDevice(const DeviceDownload& download,
                                   const ImportProgress& progress = {});
+    // How long an import waits for another import of the same recorder (another window or
+    // computer on the same backup folder) before it reports the recorder busy.
+    void SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
     std::string m_strSourceRoot;              // root given to the last SD card import
     std::vector<std::string> m_aDeviceFiles;  // .dtc files the last USB transfer saved
@@ -109,13 +116,18 @@ private:
     // Import steps shared by both imports.
     std::vector<std::string> LeaveOutUnreadable(const std::vector<std::string>& files,
                                                 ImportResult& result);
-    bool ConvertFiles(std::vector<std::string> files, int readType, const ImportProgress& progress,
-                      ImportResult& result);
-    std::string CreateImportFolder(SystemTime& saveTime) const;
+    std::map<std::string, std::vector<std::string>> CopyToBackup(
+        ImportRun& run, const std::vector<std::string>& cardFiles, ImportResult& result);
+    void ConvertByRecorder(ImportRun& run,
+                           const std::map<std::string, std::vector<std::string>>& files,
+                           int readType, const ImportProgress& progress);
+    SystemTime FreeSaveTime() const;
+    void CleanCard(const std::string& dtacho, ImportRun& run, ImportResult& result);
     void AddLeftOutMessages(ImportResult& result) const;
 
     std::string m_strBackupFolder;
     std::string m_strUserName;
+    std::chrono::milliseconds m_lockWait{std::chrono::minutes(2)};
     FilterState m_filters[3];
     std::vector<RecordRow> m_aRows;
 };

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The imports of the record store: an SD card through a card reader, and the recorder over
-// USB through a download function. Both end in one conversion into a new import folder.
+// USB through a download function. Both convert each recorder's new files into an import
+// folder of its own (ImportRun), under that recorder's lock, and report what they did.
 #include "core/store/MgrTachoDB.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "core/app/TextCase.h"
 #include "core/lang/MgrLanguage.h"
 #include "core/store/BackupLayout.h"
 #include "core/store/CardFiles.h"
+#include "core/store/ImportRun.h"
 #include "core/util/FolderUtil.h"
 #include "core/util/TimeUtil.h"
 
@@ -21,6 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr int kReadTypeUsb = 0;
 constexpr int kReadTypeSd = 1;
+// The decoder's part of the progress bar; several recorders share it.
+constexpr int kConvertFrom = 20;
+constexpr int kConvertTo = 80;
 // A clock set back onto existing import folders finds a free second within this many tries.
 constexpr int kImportFolderAttempts = 3600;
 
@@ -48,31 +55,25 @@ std::string WithoutTrailingSeparators(std::string root) {
     return root;
 }
 
-// The subfolders of the card's dtacho folder and the .dtc files in each, in name order.
-std::vector<std::string> CardDtcFiles(const std::string& dtachoPath) {
-    std::vector<std::string> folders;
-    std::error_code ec;
-    for (fs::directory_iterator it(dtachoPath, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeEc;
-        if (it->is_directory(typeEc)) {
-            folders.push_back(it->path().string());
-        }
-    }
-    SortPathsNoCase(folders);
-    std::vector<std::string> files;
-    for (const std::string& folder : folders) {
-        std::vector<std::string> inFolder;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code typeEc;
-            if (!it->is_directory(typeEc) &&
-                EqualsNoCase(it->path().extension().string(), ".dtc")) {
-                inFolder.push_back(it->path().string());
-            }
-        }
-        SortPathsNoCase(inFolder);
-        files.insert(files.end(), inFolder.begin(), inFolder.end());
-    }
-    return files;
+// A file is new when its name's time is after the marker's, or equal to it while the marker's
+// file was not closed normally (it was still being written at the last import).
+bool IsNewAgainst(const std::string& file, const LastImport& marker) {
+    const std::int64_t markerTime =
+        marker.valid ? marker.time : SystemTimeToSeconds(ParseTimeStamp(kNoLastTime, 0));
+    const std::uint32_t t1 = Low32(markerTime);
+    const std::string name = fs::path(file).filename().string();
+    const std::uint32_t t2 = Low32(SystemTimeToSeconds(ParseTimeStamp(name, 2)));
+    return t1 < t2 || (marker.normalClose == 0 && t1 == t2);
+}
+
+// The file still open at the last import, unchanged since: converting it again would only list
+// its record twice.
+bool IsUnchangedOpenFile(const SafeFolder& backup, const std::string& file,
+                         const LastImport& marker) {
+    const std::string name = fs::path(file).filename().string();
+    return marker.valid && marker.normalClose == 0 &&
+           Low32(marker.time) == Low32(SystemTimeToSeconds(ParseTimeStamp(name, 2))) &&
+           BackupHoldsIdenticalCopy(backup, file);
 }
 
 // Imports need a backup folder: without one every path would be relative to the working folder.
@@ -84,6 +85,16 @@ ImportResult NoBackupFolder() {
     return result;
 }
 
+// The device folder a downloaded file was saved in: the first component below the backup.
+std::string DownloadFolderOf(const std::string& backup, const std::string& file) {
+    if (file.compare(0, backup.size(), backup) != 0) {
+        return {};
+    }
+    const std::size_t end = file.find('/', backup.size());
+    return end == std::string::npos ? std::string()
+                                    : file.substr(backup.size(), end - backup.size());
+}
+
 }  // namespace
 
 void CMgrTachoDB::FindNewDtcFiles(const std::string& dtachoPath,
@@ -91,31 +102,19 @@ void CMgrTachoDB::FindNewDtcFiles(const std::string& dtachoPath,
     // Each file is judged by its own recorder's marker (a card that went from one recorder to
     // another holds files of both); a file whose header cannot be read is judged against the
     // default marker and left out later as unreadable.
-    struct Marker {
-        std::string deviceId;
-        std::uint32_t time = 0;
-        int normalClose = 1;
-    };
-    std::vector<Marker> markers;
-    const auto markerOf = [&](const std::string& deviceId) -> Marker {
-        for (const Marker& marker : markers) {
-            if (marker.deviceId == deviceId) {
-                return marker;
-            }
+    const SafeFolder backup = SafeFolder::OpenRoot(m_strBackupFolder, false);
+    std::map<std::string, LastImport> markers;
+    const std::string dtacho = WithoutTrailingSeparators(dtachoPath);
+    const CardScan scan = ScanCardFiles(fs::path(dtacho).parent_path().string(), dtacho);
+    for (const CardFile& file : scan.files) {
+        const std::string id = file.deviceId.value_or(std::string());
+        if (markers.count(id) == 0) {
+            markers[id] =
+                id.empty() ? LastImport{} : ReadLastImport(OpenDeviceFolder(backup, id, false));
         }
-        Marker marker{deviceId, 0, 1};
-        const std::string stamp = ReadLastTime(deviceId, marker.normalClose);
-        marker.time = Low32(SystemTimeToSeconds(ParseTimeStamp(stamp, 0)));
-        markers.push_back(marker);
-        return markers.back();
-    };
-    for (const std::string& file : CardDtcFiles(dtachoPath)) {
-        const Marker marker = markerOf(ReadDtcDeviceId(file).value_or(std::string()));
-        const std::string name = fs::path(file).filename().string();
-        const std::uint32_t fileTime = Low32(SystemTimeToSeconds(ParseTimeStamp(name, 2)));
-        // A file that was still open at the last import (not closed normally) is fetched again.
-        if (marker.time < fileTime || (marker.normalClose == 0 && marker.time == fileTime)) {
-            output.push_back(file);
+        if (IsNewAgainst(file.path, markers[id]) &&
+            !IsUnchangedOpenFile(backup, file.path, markers[id])) {
+            output.push_back(file.path);
         }
     }
 }
@@ -135,78 +134,55 @@ std::vector<std::string> CMgrTachoDB::LeaveOutUnreadable(const std::vector<std::
     return readable;
 }
 
-std::string CMgrTachoDB::CreateImportFolder(SystemTime& saveTime) const {
-    if (!CreateFolderPath(CdaFolder(m_strBackupFolder) + "/")) {
-        return {};
-    }
+SystemTime CMgrTachoDB::FreeSaveTime() const {
     // Import folders are named by the second. A folder of that name belongs to another import
-    // (two imports within one second), whose records must not be overwritten by this one's:
-    // the save time moves on to the next free second.
-    std::int64_t seconds = SystemTimeToSeconds(saveTime);
+    // (two imports within one second): the save time moves on to the next free second. The
+    // publishing rename checks again, for imports on other computers.
+    SystemTime saveTime = LocalNow();
+    const std::int64_t seconds = SystemTimeToSeconds(saveTime);
     for (int attempt = 0; attempt < kImportFolderAttempts; ++attempt) {
-        const std::string folder = ImportFolder(m_strBackupFolder, saveTime);
+        const SystemTime candidate = SecondsToSystemTime(seconds + attempt);
         std::error_code ec;
-        if (fs::create_directory(folder, ec)) {
-            return folder;
-        }
-        if (ec) {
-            return {};
-        }
-        saveTime = SecondsToSystemTime(++seconds);
-        if (saveTime.IsZero()) {
-            return {};
+        if (!fs::exists(fs::symlink_status(ImportFolder(m_strBackupFolder, candidate), ec))) {
+            return candidate;
         }
     }
-    return {};
+    return saveTime;
 }
 
-bool CMgrTachoDB::ConvertFiles(std::vector<std::string> files, int readType,
-                               const ImportProgress& progress, ImportResult& result) {
-    // The device import shows 50 before and 60 after the full read; the card import 20 before.
-    const bool usb = readType == kReadTypeUsb;
-    SystemTime saveTime = LocalNow();
-    SortPathsNoCase(files);
-    const std::string folder = CreateImportFolder(saveTime);
-    if (folder.empty()) {
-        result.status = ImportStatus::ReadFailed;
-        result.messages.push_back(Message("IMPORTFOLDERFAIL",
-                                          "The import folder could not be created",
-                                          {ImportFolder(m_strBackupFolder, saveTime)}));
-        return false;
+void CMgrTachoDB::ConvertByRecorder(ImportRun& run,
+                                    const std::map<std::string, std::vector<std::string>>& files,
+                                    int readType, const ImportProgress& progress) {
+    ConversionSetup setup{m_fileList,    m_converter, m_strSourceRoot,
+                          m_strUserName, readType,    FreeSaveTime()};
+    const int count = static_cast<int>(files.size());
+    int index = 0;
+    for (const auto& [deviceId, recorderFiles] : files) {
+        const int from = kConvertFrom + (kConvertTo - kConvertFrom) * index / count;
+        const int to = kConvertFrom + (kConvertTo - kConvertFrom) * (index + 1) / count;
+        std::vector<std::string> sorted = recorderFiles;
+        SortPathsNoCase(sorted);
+        run.ConvertRecorder(deviceId, sorted, setup, progress, from, to,
+                            readType == kReadTypeUsb ? 60 : -1);
+        ++index;
     }
-    m_converter.m_strOutputFolder = folder;
-    m_converter.m_strBackupFolder = m_strBackupFolder;
-    m_converter.m_strSourceRoot = m_strSourceRoot;
-    m_converter.m_stSaveTime = saveTime;
-    m_converter.m_strSaveUser = m_strUserName;
-    m_fileList.Clear();
-    for (const std::string& file : files) {
-        m_fileList.AddFileName(file);
-    }
-    Report(progress, usb ? 50 : 20);
-    if (!m_fileList.ReadFiles(false, progress)) {
-        m_fileList.Clear();
-        std::error_code ec;
-        fs::remove(folder, ec);  // still empty
-        result.status = ImportStatus::ReadFailed;
-        result.messages.push_back(
-            Message("DTCREADFAIL", "The recorder files could not be read", std::move(files)));
-        return false;
-    }
-    if (usb) {
-        Report(progress, 60);
-    }
-    m_converter.m_pFileList = &m_fileList;
-    m_converter.Convert(readType);
-    m_converter.m_pFileList = nullptr;
-    m_fileList.Clear();
-    result.importFolder = folder;
-    result.converted = std::move(files);
-    result.writeFailures = m_converter.m_nWriteFailures;
-    return true;
 }
 
 void CMgrTachoDB::AddLeftOutMessages(ImportResult& result) const {
+    if (!result.finished.empty()) {
+        result.messages.push_back(
+            Message("IMPORTFINISHED",
+                    "An earlier import of these records had been cut short and has now been "
+                    "finished:",
+                    result.finished));
+    }
+    if (!result.implausible.empty()) {
+        result.messages.push_back(
+            Message("IMPLAUSIBLESTART",
+                    "These files were imported, but the start time in their header is "
+                    "implausible, so it did not move the recorder's last-import time:",
+                    result.implausible));
+    }
     if (!result.unreadable.empty()) {
         result.messages.push_back(
             Message("DTCFILESSKIPPED",
@@ -224,9 +200,27 @@ void CMgrTachoDB::AddLeftOutMessages(ImportResult& result) const {
                                           "folder holds no identical copy of them:",
                                           result.keptOnCard));
     }
-    if (result.writeFailures > 0) {
+}
+
+void CMgrTachoDB::CleanCard(const std::string& dtacho, ImportRun& run, ImportResult& result) {
+    if (run.Failed()) {
         result.messages.push_back(
-            Message("RECORDWRITEFAIL", "Some record files could not be written"));
+            Message("SDCARDKEPT", "The SD card was not cleaned, so that nothing on it is lost."));
+        return;
+    }
+    const CardCleanup cleanup = CleanCardFolder(dtacho, run.Backup());
+    result.cardCleaned = true;
+    result.keptOnCard = cleanup.noIdenticalCopy;
+    result.notRemovedFromCard = cleanup.notRemoved;
+    if (cleanup.writeProtected) {
+        result.messages.push_back(Message("SDCARDWRITEPROTECTED",
+                                          "These files could not be removed from the SD card; is "
+                                          "the card write-protected?",
+                                          cleanup.notRemoved));
+    } else if (!cleanup.notRemoved.empty()) {
+        result.messages.push_back(
+            Message("SDFILESNOTREMOVED",
+                    "These files could not be removed from the SD card:", cleanup.notRemoved));
     }
 }
 
@@ -245,55 +239,105 @@ ImportResult CMgrTachoDB::ImportFromSdCard(const std::string& root,
         return result;
     }
     Report(progress, 0);
-    std::vector<std::string> newFiles;
-    FindNewDtcFiles(dtacho, newFiles);
-    if (newFiles.empty()) {
-        result.status = ImportStatus::NothingNew;
+    ImportRun run(m_strBackupFolder, result);
+    if (!run.Open()) {
+        result.status = ImportStatus::SaveFailed;
+        run.AddSaveMessages();
         return result;
     }
-    Report(progress, 5);
-    const std::vector<std::string> readable = LeaveOutUnreadable(newFiles, result);
-    Report(progress, 10);
-    std::vector<std::string> copies;
-    for (const std::string& file : readable) {
-        const std::string target = BackupCopyPath(m_strBackupFolder, file);
-        bool already = false;
-        for (const std::string& copy : copies) {
-            already = already || EqualsNoCase(copy, target);
-        }
-        // The same name in two folders of the card is one file of the recorder: it enters the
-        // run once, and the cleanup keeps the one whose bytes the backup does not hold.
-        if (already) {
-            continue;
-        }
-        if (!target.empty() && CreateFolderPath(fs::path(target).parent_path().string() + "/") &&
-            CopyFileVerified(file, target)) {
-            copies.push_back(target);
-        } else {
-            result.notCopied.push_back(file);
+    const CardScan scan = ScanCardFiles(m_strSourceRoot, dtacho);
+    std::vector<std::string> ids;
+    for (const CardFile& file : scan.files) {
+        if (file.deviceId) {
+            ids.push_back(*file.deviceId);
         }
     }
-    Report(progress, 15);
-    if (copies.empty()) {
-        result.status = ImportStatus::NothingImported;
-    } else if (ConvertFiles(copies, kReadTypeSd, progress, result)) {
+    run.TakeRecorders(ids, m_lockWait);
+
+    // Which files are new is decided under the recorders' locks, against their markers then.
+    std::vector<std::string> newFiles;
+    for (const CardFile& file : scan.files) {
+        const std::string id = file.deviceId.value_or(std::string());
+        const LastImport& marker = run.MarkerOf(id);
+        if ((id.empty() || run.Holds(id)) && IsNewAgainst(file.path, marker) &&
+            !IsUnchangedOpenFile(run.Backup(), file.path, marker)) {
+            newFiles.push_back(file.path);
+        }
+    }
+    if (!newFiles.empty()) {
+        Report(progress, 5);
+        const std::vector<std::string> readable = LeaveOutUnreadable(newFiles, result);
+        Report(progress, 10);
+        const std::map<std::string, std::vector<std::string>> copies =
+            CopyToBackup(run, readable, result);
+        Report(progress, 15);
+        ConvertByRecorder(run, copies, kReadTypeSd, progress);
         Report(progress, 85);
+    }
+    if (!result.importFolders.empty() || !result.finished.empty()) {
         RebuildFilterLists();
         RefreshRecordList();
-        result.status = ImportStatus::Completed;
     }
     Report(progress, 90);
-    // After a failed read nothing was converted: the card keeps every file for the next try.
-    if (result.status != ImportStatus::ReadFailed) {
-        result.keptOnCard = CleanCardFolder(dtacho, m_strBackupFolder);
-    }
+    CleanCard(dtacho, run, result);
     Report(progress, 100);
+
+    result.status = run.Failed()                    ? ImportStatus::SaveFailed
+                    : !result.importFolders.empty() ? ImportStatus::Completed
+                    : newFiles.empty()              ? ImportStatus::NothingNew
+                                                    : ImportStatus::NothingImported;
     if (result.status == ImportStatus::Completed) {
         result.messages.insert(result.messages.begin(),
                                Message("SDREADINGCOMPLETE", "SD Card reading has been complete"));
     }
+    if (!scan.linksNotFollowed.empty()) {
+        result.messages.push_back(
+            Message("CARDLINKSSKIPPED",
+                    "These links on the SD card lead outside the card and were not followed:",
+                    scan.linksNotFollowed));
+    }
     AddLeftOutMessages(result);
+    run.AddSaveMessages();
     return result;
+}
+
+std::map<std::string, std::vector<std::string>> CMgrTachoDB::CopyToBackup(
+    ImportRun& run, const std::vector<std::string>& cardFiles, ImportResult& result) {
+    std::map<std::string, std::vector<std::string>> copies;
+    std::set<std::string> failed;
+    for (const std::string& file : cardFiles) {
+        const std::string id = ReadDtcDeviceId(file).value_or(std::string());
+        if (failed.count(id) != 0) {
+            result.notCopied.push_back(file);
+            continue;
+        }
+        std::vector<std::string>& recorderCopies = copies[id];
+        // The same name in two folders of the card is one file of the recorder: it enters the
+        // run once, and the cleanup keeps the one whose bytes the backup does not hold.
+        const std::string name = fs::path(file).stem().string();
+        bool already = false;
+        for (const std::string& copy : recorderCopies) {
+            already = already || EqualsNoCase(fs::path(copy).stem().string(), name);
+        }
+        if (already) {
+            continue;
+        }
+        bool writeFailed = false;
+        const std::string copy = run.CopyToBackup(file, id, writeFailed);
+        if (!copy.empty()) {
+            recorderCopies.push_back(copy);
+        }
+        if (writeFailed) {
+            failed.insert(id);
+        }
+    }
+    // A recorder whose copies could not all be written converts nothing this time: converting
+    // a part would split its records between two imports, and the marker must never pass a
+    // file that is not in the backup folder. Its files wait on the card for the next import.
+    for (auto it = copies.begin(); it != copies.end();) {
+        it = it->second.empty() || failed.count(it->first) != 0 ? copies.erase(it) : std::next(it);
+    }
+    return copies;
 }
 
 ImportResult CMgrTachoDB::ImportFromDevice(const DeviceDownload& download,
@@ -317,20 +361,67 @@ ImportResult CMgrTachoDB::ImportFromDevice(const DeviceDownload& download,
         result.messages.push_back(complete);
         return result;
     }
+    ImportRun run(m_strBackupFolder, result);
+    if (!run.Open()) {
+        result.status = ImportStatus::SaveFailed;
+        run.AddSaveMessages();
+        return result;
+    }
     const std::vector<std::string> readable = LeaveOutUnreadable(m_aDeviceFiles, result);
     Report(progress, 35);
-    if (readable.empty()) {
-        result.status = ImportStatus::NothingImported;
-    } else if (ConvertFiles(readable, kReadTypeUsb, progress, result)) {
-        Report(progress, 70);
-        Report(progress, 90);
+    // The files' own device ids name their records and markers; the folder the download saved
+    // them in (the recorder's USB identity) keeps a marker of its own for the next download.
+    std::map<std::string, std::vector<std::string>> byDevice;
+    std::map<std::string, std::vector<MarkerFile>> byDownloadFolder;
+    std::vector<std::string> ids;
+    for (const std::string& file : readable) {
+        CDtcFileList header;
+        header.AddFileName(file);
+        header.ReadFiles(true);
+        const stFileInfo& info = header.GetFileInfo(0);
+        const std::string id = info.DeviceId();
+        const std::string folder = DownloadFolderOf(run.Backup().Path(), file);
+        byDevice[id].push_back(file);
+        ids.push_back(id);
+        if (!folder.empty() && !EqualsNoCase(folder, id)) {
+            byDownloadFolder[folder].push_back(
+                MarkerFile{file, info.StartTime(), info.ClosedNormally()});
+            ids.push_back(folder);
+        }
+    }
+    run.TakeRecorders(ids, m_lockWait);
+    // Under the locks: a file another import converted meanwhile is not converted again.
+    std::map<std::string, std::vector<std::string>> toConvert;
+    for (const auto& [id, files] : byDevice) {
+        for (const std::string& file : files) {
+            if (run.Holds(id) && IsNewAgainst(file, run.MarkerOf(id))) {
+                toConvert[id].push_back(file);
+            }
+        }
+    }
+    Report(progress, 50);
+    ConvertByRecorder(run, toConvert, kReadTypeUsb, progress);
+    Report(progress, 70);
+    if (!run.Failed()) {
+        for (const auto& [folder, files] : byDownloadFolder) {
+            run.AdvanceMarker(folder, files);
+        }
+    }
+    Report(progress, 90);
+    if (!result.importFolders.empty() || !result.finished.empty()) {
         RebuildFilterLists();
         RefreshRecordList();
-        Report(progress, 100);
-        result.status = ImportStatus::Completed;
-        result.messages.push_back(complete);
+    }
+    Report(progress, 100);
+    result.status = run.Failed()                             ? ImportStatus::SaveFailed
+                    : !result.importFolders.empty()          ? ImportStatus::Completed
+                    : toConvert.empty() && !readable.empty() ? ImportStatus::NothingNew
+                                                             : ImportStatus::NothingImported;
+    if (result.status == ImportStatus::Completed || result.status == ImportStatus::NothingNew) {
+        result.messages.insert(result.messages.begin(), complete);
     }
     AddLeftOutMessages(result);
+    run.AddSaveMessages();
     return result;
 }
 

@@ -4,6 +4,8 @@
 // AtomicWriteBatch does the same for many files at the cost of one flush for all of them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,8 +14,16 @@
 namespace vantrel {
 
 // False when any step fails (no space, no permission, a read-only medium); the target is then
-// unchanged and no temporary file is left behind.
+// unchanged, no temporary file is left behind and errno tells why. A target that is a
+// symbolic link is followed: the file it names is replaced (settings kept in a dotfiles
+// folder stay where they are).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same for a name in an open folder; a link of that name is replaced, never followed.
+bool WriteFileAtomicallyAt(int folderFd, std::string_view name, std::string_view bytes);
+
+// True for the name of a temporary file that these writers make (".<name>.tmp-<pid>-..."):
+// one left behind by a writer that was killed can be recognised and removed.
+bool IsAtomicTempName(std::string_view name);
 
 // Many atomic replacements with one flush: Add writes each file's bytes to a temporary file
 // beside its target, Commit flushes them all to disk at once, then renames them over their
@@ -38,6 +48,9 @@ public:
     // when that fails. A target added again replaces its earlier bytes in the batch and moves
     // to the end of the order.
     bool Add(const std::filesystem::path& path, std::string_view bytes);
+    // The same for a name in an open folder (the batch keeps its own handle of the folder); a
+    // link of that name is replaced, never followed. requested names the target in Failed().
+    bool AddAt(int folderFd, std::string_view name, std::string_view bytes, std::string requested);
 
     // Flushes, renames and syncs as above and empties the batch. False when any target was
     // not written: a failed flush writes none of them, a failed rename only its own target.
@@ -46,22 +59,30 @@ public:
     bool Commit();
 
     const std::vector<std::string>& Failed() const { return m_failed; }
+    // The errno of the batch's first failure, in Add or Commit (0 when none).
+    int LastError() const { return m_lastError; }
     std::size_t Size() const { return m_entries.size(); }
 
 private:
     struct Entry {
-        std::string requested;  // the path as given to Add
-        std::filesystem::path target;
-        std::filesystem::path temp;
+        std::string requested;   // the path as given to Add
+        std::string target;      // name in its folder
+        std::string temp;        // name in its folder
         std::size_t folder = 0;  // index into m_folders
     };
     struct Folder {
-        std::filesystem::path path;
-        int fd = -1;  // opened before the first write into it; -1 when it cannot be opened
+        dev_t device = 0;
+        ino_t inode = 0;
+        int fd = -1;  // opened before the first write into it
         bool renamedInto = false;
     };
 
-    std::size_t FolderIndex(const std::filesystem::path& folder);
+    // The index of the folder's entry, taking over fd (closed when the folder is known);
+    // npos when fd is not a folder.
+    std::size_t AdoptFolder(int fd);
+    bool AddToFolder(std::size_t folder, std::string target, std::string_view bytes,
+                     std::string requested);
+    bool Fail(int error);
     bool FlushAll();
     void SyncFolders();
     void DiscardAll();
@@ -71,6 +92,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<Folder> m_folders;
     std::vector<std::string> m_failed;
+    int m_lastError = 0;
 };
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include "core/util/TimeUtil.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "core/util/TextSlice.h"
 
@@ -193,6 +194,22 @@ std::string FormatHalfSeconds(std::uint32_t halfSeconds) {
     std::snprintf(text, sizeof text, "%u:%02u:%02u.%u", halfSeconds / 7200, secondOfHour / 60,
                   secondOfHour % 60, (halfSeconds % 2) * 5);
     return text;
+}
+
+SystemTime LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    SystemTime time;
+    time.wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
+    time.wMonth = static_cast<std::uint16_t>(local.tm_mon + 1);
+    time.wDayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
+    time.wDay = static_cast<std::uint16_t>(local.tm_mday);
+    time.wHour = static_cast<std::uint16_t>(local.tm_hour);
+    time.wMinute = static_cast<std::uint16_t>(local.tm_min);
+    // A leap second reads as the last second of its minute.
+    time.wSecond = static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    return time;
 }
 
 }  // namespace vantrel

@@ -49,6 +49,9 @@ std::int64_t SystemTimeToSeconds(SystemTime time);
 // any other (callers pass 0): time stamps YYYYMMDDhhmmss, also YYYYMMDD.cda.
 SystemTime ParseTimeStamp(std::string_view text, int layout);
 
+// The local time of the computer's clock, to the second (the save time of an import).
+SystemTime LocalNow();
+
 // "2015.03.12 10:15:30", "2015.03.12 10:15:30.5" or, time only, "10:15:30(.5)" of a
 // YYYYMMDDhhmmss[.f...] stamp; empty for an empty stamp. Only the first fraction digit shows.
 std::string FormatTimeStamp(std::string_view stamp, bool timeOnly);

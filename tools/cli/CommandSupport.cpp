@@ -16,6 +16,16 @@ void PrintMessage(std::ostream& out, const UserMessage& message) {
     }
 }
 
+void PrintImported(CliContext& context, const ImportResult& result) {
+    const std::size_t files = result.converted.size();
+    context.err << "vantrel-cli: " << files << " file" << (files == 1 ? "" : "s")
+                << " imported into";
+    for (const std::string& folder : result.importFolders) {
+        context.err << " " << folder;
+    }
+    context.err << "\n";
+}
+
 std::optional<std::string> CheckRecordPath(CliContext& context, const std::string& path) {
     const std::string absolute = AbsolutePath(path);
     std::error_code ec;

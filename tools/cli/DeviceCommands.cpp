@@ -93,10 +93,13 @@ int RunImportUsb(CliContext& context, const std::vector<std::string>& args) {
             context.err << "vantrel-cli: nothing new on the recorder\n";
             return kExitOk;
         case ImportStatus::Completed:
-            context.err << "vantrel-cli: " << result.converted.size() << " file"
-                        << (result.converted.size() == 1 ? "" : "s") << " imported into "
-                        << result.importFolder << "\n";
+            PrintImported(context, result);
             return result.unreadable.empty() ? kExitOk : kExitFailure;
+        case ImportStatus::SaveFailed:
+            if (!result.importFolders.empty()) {
+                PrintImported(context, result);
+            }
+            return context.Fail("not everything could be saved; read the recorder again");
         default:
             return kExitFailure;
     }

@@ -42,10 +42,13 @@ int RunImportSd(CliContext& context, const std::vector<std::string>& args) {
             context.err << "vantrel-cli: nothing new on the card\n";
             return kExitOk;
         case ImportStatus::Completed:
-            context.err << "vantrel-cli: " << result.converted.size() << " file"
-                        << (result.converted.size() == 1 ? "" : "s") << " imported into "
-                        << result.importFolder << "\n";
+            PrintImported(context, result);
             break;
+        case ImportStatus::SaveFailed:
+            if (!result.importFolders.empty()) {
+                PrintImported(context, result);
+            }
+            return context.Fail("not everything could be saved; the card was kept as it is");
         default:
             return context.Fail("nothing was imported");
     }

@@ -372,8 +372,8 @@ TEST_F(Convert, FailedWritesAreReportedAndTheRunGoesOn) {
         reported += m.message.rfind("could not write ", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(reported, 6);
-    EXPECT_EQ(test::ReadText(LastTimeIni()),
-              "[BACKUPINFO]\nLastTime=20150314120000\nNormalClose=1\n");
+    // With records missing the marker stays where it was, so the next import makes them.
+    EXPECT_FALSE(std::filesystem::exists(LastTimeIni()));
     // A recorder whose device folder is missing gets no marker, and that is reported too.
     std::filesystem::remove_all(m_backup + "VQ0A1B2C");
     EXPECT_FALSE(m_converter.WriteLastTime(Time32(2015, 3, 14, 12), 1));
@@ -381,7 +381,7 @@ TEST_F(Convert, FailedWritesAreReportedAndTheRunGoesOn) {
 
 // The record files go to disk together at the end of the run; one that cannot be put in place
 // then (a folder where the day image belongs) fails alone, is counted and traced, leaves no
-// temporary file, and the marker still follows the files that were written.
+// temporary file, and the marker stays where it was (the next import makes the record again).
 TEST_F(Convert, FileThatCannotBeReplacedFailsAloneAtTheEnd) {
     const std::string blocked = m_output + kA + "_20150312.cda";
     std::filesystem::create_directories(blocked + "/keep");
@@ -391,7 +391,7 @@ TEST_F(Convert, FileThatCannotBeReplacedFailsAloneAtTheEnd) {
     EXPECT_EQ(m_converter.m_nWriteFailures, 1);
     int reported = 0;
     for (const TraceMessage& m : m_traces) {
-        reported += m.message == "could not write " + blocked ? 1 : 0;
+        reported += m.message.rfind("could not write " + blocked + ":", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(OutputFiles(),
@@ -399,8 +399,7 @@ TEST_F(Convert, FileThatCannotBeReplacedFailsAloneAtTheEnd) {
                                      kB + ".dat", kB + "_20150314.cda", kB + "_20150314.dat"}));
     EXPECT_TRUE(std::filesystem::is_directory(blocked + "/keep"));
     EXPECT_EQ(Day(kB + "_20150314.dat", "DrivingDate"), "20150314");
-    EXPECT_EQ(test::ReadText(LastTimeIni()),
-              "[BACKUPINFO]\nLastTime=20150314120000\nNormalClose=1\n");
+    EXPECT_FALSE(std::filesystem::exists(LastTimeIni()));
 }
 
 TEST_F(Convert, NothingToConvert) {

@@ -185,11 +185,37 @@ const CatalogueEntry kCatalogue[] = {
      "These files could not be copied into the backup folder and were not imported:"},
     {"MESSAGE", "DTCFILESSKIPPED", "These files could not be read and were not imported:"},
     {"MESSAGE", "DTCREADFAIL", "The recorder files could not be read"},
-    {"MESSAGE", "IMPORTFOLDERFAIL", "The import folder could not be created"},
     {"MESSAGE", "NOBACKUPFOLDER", "There is no backup folder to import into"},
-    {"MESSAGE", "RECORDWRITEFAIL", "Some record files could not be written"},
     {"MESSAGE", "SAVEAREAFAIL", "The driving area could not be saved"},
     {"MESSAGE", "SAVESETTINGFAIL", "The settings could not be saved"},
+    {"MESSAGE", "BACKUPFULL",
+     "There is no space left in the backup folder. What could not be saved will be made at the "
+     "next import:"},
+    {"MESSAGE", "BACKUPREADONLY",
+     "The backup folder is read-only. What could not be saved will be made at the next import:"},
+    {"MESSAGE", "BACKUPWRITEFAIL",
+     "The backup folder could not be written. What could not be saved will be made at the next "
+     "import:"},
+    {"MESSAGE", "DEVICEFOLDERREFUSED",
+     "This folder in the backup folder is a link or belongs to another user. Nothing was written "
+     "into it, and its recorder's files were not imported:"},
+    {"MESSAGE", "RECORDERBUSY",
+     "Another import of this recorder is running, perhaps on another computer. Its files were not "
+     "imported; try again when that import has ended:"},
+    {"MESSAGE", "IMPLAUSIBLESTART",
+     "These files were imported, but the start time in their header is implausible, so it did not "
+     "move the recorder's last-import time:"},
+    {"MESSAGE", "IMPORTFINISHED",
+     "An earlier import of these records had been cut short and has now been finished:"},
+    {"MESSAGE", "IMPORTLEFTALONE",
+     "An unfinished earlier import does not match the recorder's last-import time and was left as "
+     "it is:"},
+    {"MESSAGE", "CARDLINKSSKIPPED",
+     "These links on the SD card lead outside the card and were not followed:"},
+    {"MESSAGE", "SDCARDKEPT", "The SD card was not cleaned, so that nothing on it is lost."},
+    {"MESSAGE", "SDCARDWRITEPROTECTED",
+     "These files could not be removed from the SD card; is the card write-protected?"},
+    {"MESSAGE", "SDFILESNOTREMOVED", "These files could not be removed from the SD card:"},
     {"MESSAGE", "SDFILESKEPT",
      "These files were kept on the SD card because the backup folder holds no identical copy of "
      "them:"},

@@ -152,8 +152,16 @@ TEST_F(SdImport, TheLastFileIsFetchedAgainOnlyWhenItWasNotClosedNormally) {
     const ImportResult closed = Import(WriteCard(card));
     EXPECT_EQ(closed.status, ImportStatus::NothingNew);
     EXPECT_TRUE(closed.messages.empty());
+    // A file that was still open last time is taken again once the recorder wrote more into
+    // it, but not while it is the same file: that would only list its record twice.
     ASSERT_TRUE(ini::WriteProfileString("BACKUPINFO", "NormalClose", "0", marker));
-    const ImportResult open = Import(WriteCard(card));
+    EXPECT_EQ(Import(WriteCard(card)).status, ImportStatus::NothingNew);
+    const std::string root = WriteCard(card);
+    const std::string last = CardFile(card, card.files.size() - 1);
+    std::string grown = TempFolder::Read(last);
+    grown.back() = static_cast<char>(grown.back() ^ 1);
+    TempFolder::Write(last, grown);
+    const ImportResult open = Import(root);
     ASSERT_EQ(open.status, ImportStatus::Completed);
     EXPECT_EQ(open.converted, std::vector<std::string>{CopyOf(card, card.files.size() - 1)});
 }
@@ -192,20 +200,31 @@ TEST_F(SdImport, AnUnreadableFileIsLeftOnTheCardAndNamed) {
     EXPECT_EQ(again.unreadable, (std::vector<std::string>{bad, empty}));
 }
 
-TEST_F(SdImport, AFileWhoseCopyFailsStaysOnTheCardAndOutOfTheRun) {
+// A copy that cannot be written stops the recorder's run: nothing of it is converted (a part
+// would split its records), the card stays whole, and the next import makes everything, once.
+TEST_F(SdImport, ACopyThatCannotBeWrittenKeepsTheCardForTheNextImport) {
     const datagen::CardData card = Generate("small");
     const std::string root = WriteCard(card);
     // A folder where the copy must go: the copy cannot be put in place, whoever runs the test.
     fs::create_directories(CopyOf(card, 1));
     const ImportResult result = Import(root);
-    ASSERT_EQ(result.status, ImportStatus::Completed);
-    EXPECT_EQ(result.notCopied, std::vector<std::string>{CardFile(card, 1)});
-    EXPECT_EQ(result.converted.size(), card.files.size() - 1);
-    EXPECT_EQ(result.keptOnCard, std::vector<std::string>{CardFile(card, 1)});
-    EXPECT_TRUE(fs::exists(CardFile(card, 1)));
-    EXPECT_FALSE(fs::exists(CardFile(card, 0)));
+    ASSERT_EQ(result.status, ImportStatus::SaveFailed);
+    EXPECT_TRUE(result.converted.empty());
+    EXPECT_TRUE(m_store.GetRows().empty());
+    EXPECT_EQ(result.notCopied.size(), card.files.size() - 1);
+    EXPECT_EQ(result.notCopied.front(), CardFile(card, 1));
+    EXPECT_FALSE(result.cardCleaned);
+    for (std::size_t i = 0; i < card.files.size(); ++i) {
+        EXPECT_TRUE(fs::exists(CardFile(card, i))) << i;
+    }
     EXPECT_EQ(Keys(result),
-              (std::vector<std::string>{"SDREADINGCOMPLETE", "DTCCOPYFAIL", "SDFILESKEPT"}));
+              (std::vector<std::string>{"SDCARDKEPT", "DTCCOPYFAIL", "BACKUPWRITEFAIL"}));
+    fs::remove_all(CopyOf(card, 1));
+    const ImportResult again = Import(root);
+    ASSERT_EQ(again.status, ImportStatus::Completed);
+    EXPECT_EQ(again.converted.size(), card.files.size());
+    EXPECT_EQ(Distances(), ExpectedDistances(card));
+    EXPECT_TRUE(fs::is_empty(root + "/dtacho"));
 }
 
 TEST_F(SdImport, AReadOnlyBackupFolderKeepsTheWholeCard) {
@@ -271,12 +290,13 @@ TEST_F(SdImport, AnImportNeverWritesIntoAnotherImportsFolder) {
     const datagen::CardData card = Generate("small");
     const ImportResult result = Import(WriteCard(card));
     ASSERT_EQ(result.status, ImportStatus::Completed);
-    EXPECT_EQ(std::find(taken.begin(), taken.end(), result.importFolder), taken.end());
+    EXPECT_EQ(std::find(taken.begin(), taken.end(), result.importFolders.front()), taken.end());
     for (const std::string& folder : taken) {
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
     }
     // The save time of the records names their folder.
-    const std::string name = fs::path(result.importFolder).parent_path().filename().string();
+    const std::string name =
+        fs::path(result.importFolders.front()).parent_path().filename().string();
     const std::string record = m_store.GetRows()[0].RecordPath();
     EXPECT_EQ(ini::GetProfileString("RECORDINFO", "SaveDateTime", "", record), name);
 }
