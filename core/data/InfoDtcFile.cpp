@@ -12,6 +12,7 @@
 #include "core/ini/IniFile.h"
 #include "core/log/TraceLog.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/FaultPoint.h"
 #include "core/util/SafeFolder.h"
 
 namespace vantrel {
@@ -226,6 +227,7 @@ void CInfoDtcFile::CommitWrites() {
         }
     }
     m_pendingSummaries.clear();
+    FaultPoint("records-committed");
 }
 
 // Each recorder of the run gets its own marker from its own files.

@@ -17,6 +17,7 @@
 #include "core/app/TextCase.h"
 #include "core/data/RecordModel.h"
 #include "core/store/BackupLayout.h"
+#include "core/util/FaultPoint.h"
 #include "core/util/FolderUtil.h"
 #include "core/util/SafeFolder.h"
 
@@ -244,7 +245,9 @@ CardCleanup CleanCardFolder(const std::string& dtachoFolder, const SafeFolder& b
                 continue;
             }
             std::error_code removeEc;
-            if (!fs::remove(file, removeEc)) {
+            const bool removed = fs::remove(file, removeEc);
+            FaultPoint("card-file-removed");
+            if (!removed) {
                 cleanup.notRemoved.push_back(file);
                 cleanup.writeProtected =
                     cleanup.writeProtected || IsRemovalRefused(removeEc.value());
