@@ -46,6 +46,7 @@ struct ImportResult {
     std::vector<std::string> finished;     // import folders of runs cut short, finished now
     int writeFailures = 0;                 // record files that could not be written
     bool cardCleaned = false;              // the card's dtacho folder was cleaned
+    bool cardWriteProtected = false;       // the card refused the cleanup (read-only)
 
     bool Succeeded() const {
         return status == ImportStatus::Completed || status == ImportStatus::NothingNew;

@@ -123,6 +123,7 @@ private:
                            int readType, const ImportProgress& progress);
     SystemTime FreeSaveTime() const;
     void CleanCard(const std::string& dtacho, ImportRun& run, ImportResult& result);
+    static void AddCardMessages(ImportResult& result);
     void AddLeftOutMessages(ImportResult& result) const;
 
     std::string m_strBackupFolder;

@@ -204,23 +204,28 @@ void CMgrTachoDB::AddLeftOutMessages(ImportResult& result) const {
 
 void CMgrTachoDB::CleanCard(const std::string& dtacho, ImportRun& run, ImportResult& result) {
     if (run.Failed()) {
-        result.messages.push_back(
-            Message("SDCARDKEPT", "The SD card was not cleaned, so that nothing on it is lost."));
         return;
     }
     const CardCleanup cleanup = CleanCardFolder(dtacho, run.Backup());
     result.cardCleaned = true;
     result.keptOnCard = cleanup.noIdenticalCopy;
     result.notRemovedFromCard = cleanup.notRemoved;
-    if (cleanup.writeProtected) {
+    result.cardWriteProtected = cleanup.writeProtected;
+}
+
+void CMgrTachoDB::AddCardMessages(ImportResult& result) {
+    if (!result.cardCleaned) {
+        result.messages.push_back(
+            Message("SDCARDKEPT", "The SD card was not cleaned, so that nothing on it is lost."));
+    } else if (result.cardWriteProtected) {
         result.messages.push_back(Message("SDCARDWRITEPROTECTED",
                                           "These files could not be removed from the SD card; is "
                                           "the card write-protected?",
-                                          cleanup.notRemoved));
-    } else if (!cleanup.notRemoved.empty()) {
-        result.messages.push_back(
-            Message("SDFILESNOTREMOVED",
-                    "These files could not be removed from the SD card:", cleanup.notRemoved));
+                                          result.notRemovedFromCard));
+    } else if (!result.notRemovedFromCard.empty()) {
+        result.messages.push_back(Message(
+            "SDFILESNOTREMOVED",
+            "These files could not be removed from the SD card:", result.notRemovedFromCard));
     }
 }
 
@@ -290,14 +295,15 @@ ImportResult CMgrTachoDB::ImportFromSdCard(const std::string& root,
         result.messages.insert(result.messages.begin(),
                                Message("SDREADINGCOMPLETE", "SD Card reading has been complete"));
     }
+    run.AddSaveMessages();
+    AddLeftOutMessages(result);
+    AddCardMessages(result);
     if (!scan.linksNotFollowed.empty()) {
         result.messages.push_back(
             Message("CARDLINKSSKIPPED",
                     "These links on the SD card lead outside the card and were not followed:",
                     scan.linksNotFollowed));
     }
-    AddLeftOutMessages(result);
-    run.AddSaveMessages();
     return result;
 }
 
@@ -420,8 +426,8 @@ ImportResult CMgrTachoDB::ImportFromDevice(const DeviceDownload& download,
     if (result.status == ImportStatus::Completed || result.status == ImportStatus::NothingNew) {
         result.messages.insert(result.messages.begin(), complete);
     }
-    AddLeftOutMessages(result);
     run.AddSaveMessages();
+    AddLeftOutMessages(result);
     return result;
 }
 

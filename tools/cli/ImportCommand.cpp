@@ -34,16 +34,20 @@ int RunImportSd(CliContext& context, const std::vector<std::string>& args) {
     for (const UserMessage& message : result.messages) {
         PrintMessage(context.out, message);
     }
+    // Files left on the card or out of the run are the operator's to look at: the exit status
+    // says so even when everything else was imported.
+    const bool leftOut = !result.unreadable.empty() || !result.notCopied.empty() ||
+                         !result.notRemovedFromCard.empty();
     switch (result.status) {
         case ImportStatus::NoCardFolder:
             return context.Fail("'" + root +
                                 "' holds no dtacho folder: it is not a recorder's SD card root");
         case ImportStatus::NothingNew:
             context.err << "vantrel-cli: nothing new on the card\n";
-            return kExitOk;
+            return leftOut ? kExitFailure : kExitOk;
         case ImportStatus::Completed:
             PrintImported(context, result);
-            break;
+            return leftOut ? kExitFailure : kExitOk;
         case ImportStatus::SaveFailed:
             if (!result.importFolders.empty()) {
                 PrintImported(context, result);
@@ -52,8 +56,6 @@ int RunImportSd(CliContext& context, const std::vector<std::string>& args) {
         default:
             return context.Fail("nothing was imported");
     }
-    const bool leftOut = !result.unreadable.empty() || !result.notCopied.empty();
-    return leftOut ? kExitFailure : kExitOk;
 }
 
 }  // namespace vantrel::cli

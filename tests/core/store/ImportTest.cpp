@@ -218,7 +218,7 @@ TEST_F(SdImport, ACopyThatCannotBeWrittenKeepsTheCardForTheNextImport) {
         EXPECT_TRUE(fs::exists(CardFile(card, i))) << i;
     }
     EXPECT_EQ(Keys(result),
-              (std::vector<std::string>{"SDCARDKEPT", "DTCCOPYFAIL", "BACKUPWRITEFAIL"}));
+              (std::vector<std::string>{"BACKUPWRITEFAIL", "DTCCOPYFAIL", "SDCARDKEPT"}));
     fs::remove_all(CopyOf(card, 1));
     const ImportResult again = Import(root);
     ASSERT_EQ(again.status, ImportStatus::Completed);
