@@ -167,6 +167,13 @@ bool ImportRun::TakeRecorder(const std::string& id, std::chrono::milliseconds wa
     }
     recorder.folderName = recorder.folder.Path().substr(m_backup.Path().size());
     recorder.folderName.pop_back();  // the separator
+    // A marker that is not a plain file was put there by someone else: the folder is not the
+    // operator's own any more.
+    const SafeFolder::EntryType marker = recorder.folder.TypeOf(kLastTimeFileName);
+    if (marker != SafeFolder::EntryType::kMissing && marker != SafeFolder::EntryType::kFile) {
+        NoteRefusal(kFolderRefused.key, recorder.folder.Path() + kLastTimeFileName);
+        return false;
+    }
     if (!recorder.lock.Acquire(recorder.folder, wait)) {
         if (errno == EWOULDBLOCK) {
             NoteRefusal(kRecorderBusy.key, recorder.folder.Path());
