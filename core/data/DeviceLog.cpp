@@ -6,6 +6,10 @@
 // operator, while a missed one only loses a note.
 #include "core/data/DeviceLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -71,25 +75,36 @@ std::string CInfoDtcFile::DeviceLogFileName() const {
 }
 
 bool CInfoDtcFile::ReadDeviceLog(const std::string& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || (size != kDeviceLogSmallSize && size != kDeviceLogLargeSize)) {
+    // A link in the log's place (on a card, or put into a shared backup folder) is not the
+    // recorder's log: it is not followed. A fifo must not hang the conversion.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::uint8_t header[kDeviceLogHeaderSize];
-    if (!file.read(reinterpret_cast<char*>(header), sizeof header) ||
-        le::GetU32(header) != 0xFEFEFEFE || header[17] != 0) {
+    struct stat info {};
+    const auto size = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+                          ? static_cast<std::uintmax_t>(info.st_size)
+                          : 0;
+    std::vector<std::uint8_t> bytes;
+    if (size == kDeviceLogSmallSize || size == kDeviceLogLargeSize) {
+        bytes.resize(static_cast<std::size_t>(size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);  // a file that changed under us is used not at all
+    }
+    ::close(fd);
+    if (bytes.size() != size || size == 0 || le::GetU32(bytes.data()) != 0xFEFEFEFE ||
+        bytes[17] != 0) {
         return false;
     }
     std::fill(m_logRecords.begin(), m_logRecords.end(), 0);
-    const auto rest = static_cast<std::streamsize>(size - kDeviceLogHeaderSize);
-    file.read(reinterpret_cast<char*>(m_logRecords.data()), rest);
-    if (file.gcount() != rest) {
-        // The file changed under us: use none of it.
-        std::fill(m_logRecords.begin(), m_logRecords.end(), 0);
-        return false;
-    }
+    std::copy(bytes.begin() + kDeviceLogHeaderSize, bytes.end(), m_logRecords.begin());
     return true;
 }
 

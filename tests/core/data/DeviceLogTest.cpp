@@ -152,6 +152,11 @@ TEST_F(DeviceLog, UnusableLogsGiveNoAdjustments) {
     }
     std::filesystem::remove(m_card + "log/system.log");
     EXPECT_FALSE(Load(2015, 3, 12));
+    // A link in the log's place is not the recorder's log, wherever it points.
+    test::WriteBytes(m_temp.Folder("elsewhere") + "system.log", good);
+    std::filesystem::create_symlink(m_temp.Folder("elsewhere") + "system.log",
+                                    m_card + "log/system.log");
+    EXPECT_FALSE(Load(2015, 3, 12));
 }
 
 class ConvertAdjustments : public test::ConvertFixture,
