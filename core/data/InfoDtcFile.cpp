@@ -41,6 +41,7 @@ struct CInfoDtcFile::RecordTotals {
     std::string dates;
     std::uint32_t longestRun = 0;
     bool firstFileSeen = false;
+    bool anyDayAdjusted = false;  // a clock adjustment on any of the record's days
 };
 
 struct CInfoDtcFile::ConvertState {
@@ -168,24 +169,63 @@ void CInfoDtcFile::TakeIdentity(const stFileInfo& info, ConvertState& state) {
     }
 }
 
+namespace {
+
+// A recorder file covers at most a day; an end further from its start is no end.
+constexpr std::uint32_t kLongestFileSeconds = 2 * 24 * 60 * 60;
+
+// The last minute of the file's day (hour * 60 + minute), at or after its start minute, whose
+// record holds a sample; -1 when there is none.
+int LastMinuteWithSample(const stFileInfo& info, int startMinute) {
+    for (int minute = kMinutesPerHour * 24 - 1; minute >= startMinute; --minute) {
+        const std::uint8_t* samples =
+            info.MinuteSamples(minute / kMinutesPerHour, minute % kMinutesPerHour);
+        for (int k = 0; k < kSamplesPerMinute; ++k) {
+            if (le::GetU16(samples + 2 * static_cast<std::size_t>(k)) != kNoSample) {
+                return minute;
+            }
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 // Places the minutes from the file's start to its end minute on the day image. Where the
 // file's minute holds no sample the day keeps what an earlier file put there, so a minute
 // shared by two files keeps both files' samples. A file whose end lies before its start in
 // the day (across midnight) places nothing.
+//
+// A file that was not closed normally (power lost or card pulled while it was written, or the
+// clock set back during it) has no end time to trust: 0xFFFFFFFF, 0, or one before its start.
+// Its totals count every sample it holds, so the day image takes its minutes from the start
+// up to the last one that holds a sample, and the graph shows the drive the totals count.
 void CInfoDtcFile::CopySamples(const stFileInfo& info) {
     const SystemTime start = SecondsToSystemTime(info.StartTime());
-    const SystemTime end = SecondsToSystemTime(info.EndTime());
-    for (int h = start.wHour; h <= end.wHour; ++h) {
-        const int firstMinute = h == start.wHour ? start.wMinute : 0;
-        const int lastMinute = h == end.wHour ? end.wMinute : kMinutesPerHour - 1;
-        for (int m = firstMinute; m <= lastMinute; ++m) {
-            const std::uint8_t* samples = info.MinuteSamples(h, m);
-            std::uint16_t* day = m_daySamples.data() + DaySampleIndex(h, m, 0);
-            for (int k = 0; k < kSamplesPerMinute; ++k) {
-                const std::uint16_t sample = le::GetU16(samples + 2 * static_cast<std::size_t>(k));
-                if (sample != kNoSample) {
-                    day[k] = sample;
-                }
+    const int firstMinute = start.wHour * kMinutesPerHour + start.wMinute;
+    int lastMinute = -1;
+    // A torn last minute record leaves an end of 0xFFFFFFFF (2106) that still counts as closed.
+    const bool endTrusted = info.ClosedNormally() && info.EndTime() >= info.StartTime() &&
+                            info.EndTime() - info.StartTime() <= kLongestFileSeconds;
+    if (endTrusted) {
+        const SystemTime end = SecondsToSystemTime(info.EndTime());
+        lastMinute = end.wHour * kMinutesPerHour + end.wMinute;
+        // Across midnight the end's minute lies before the start's: nothing is placed.
+        if (end.wHour < start.wHour || (end.wHour == start.wHour && end.wMinute < start.wMinute)) {
+            lastMinute = -1;
+        }
+    } else {
+        lastMinute = LastMinuteWithSample(info, firstMinute);
+    }
+    for (int minute = firstMinute; minute <= lastMinute; ++minute) {
+        const int h = minute / kMinutesPerHour;
+        const int m = minute % kMinutesPerHour;
+        const std::uint8_t* samples = info.MinuteSamples(h, m);
+        std::uint16_t* day = m_daySamples.data() + DaySampleIndex(h, m, 0);
+        for (int k = 0; k < kSamplesPerMinute; ++k) {
+            const std::uint16_t sample = le::GetU16(samples + 2 * static_cast<std::size_t>(k));
+            if (sample != kNoSample) {
+                day[k] = sample;
             }
         }
     }
@@ -197,6 +237,7 @@ void CInfoDtcFile::CloseDay(ConvertState& state) {
     DayTotals& day = state.day;
     WriteDaySummaryFile(day.sum, day.count, static_cast<std::uint32_t>(day.largest),
                         day.largestTime, day.standstills);
+    state.record.anyDayAdjusted = state.record.anyDayAdjusted || m_bTimeAdjusted != 0;
     day = DayTotals{};
     state.record.dates += FormatDate(FileDay()) + ",";
     CommitIfFull();
@@ -204,6 +245,8 @@ void CInfoDtcFile::CloseDay(ConvertState& state) {
 
 void CInfoDtcFile::CloseRecord(ConvertState& state) {
     RecordTotals& record = state.record;
+    // The record says "adjusted" when any of its days was, not only its last one.
+    m_bTimeAdjusted = record.anyDayAdjusted ? 1 : 0;
     WriteRecordSummaryFile(record.sum, record.count, static_cast<std::uint32_t>(record.largest),
                            record.largestTime, record.standstills, record.dates, record.longestRun);
     record = RecordTotals{};

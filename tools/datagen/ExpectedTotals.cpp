@@ -180,7 +180,7 @@ private:
         record.drivingDates += FormatDate(day.date) + ",";
         record.days.push_back(m_out.days.size() - 1);
         record.dayCount = static_cast<int>(record.days.size());
-        record.adjusted = day.adjusted;
+        record.adjusted = record.adjusted || day.adjusted;
         m_closedDays = m_out.days.size();
     }
 

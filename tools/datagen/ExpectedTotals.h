@@ -77,7 +77,7 @@ struct RecordTotals {
     std::string standstills;
     std::string drivingDates;  // "YYYYMMDD," per day
     int dayCount = 0;
-    bool adjusted = false;          // the record's last day had an adjustment
+    bool adjusted = false;          // any day of the record had an adjustment
     std::vector<std::size_t> days;  // indexes into ExpectedTotals::days
 };
 

@@ -316,6 +316,37 @@ TEST_F(Convert, MarkerTakesTheLastFilesFlag) {
               "[BACKUPINFO]\nLastTime=20150312100000\nNormalClose=0\n");
 }
 
+// A file not closed normally has no end time to trust (the clock set back during it, a last
+// minute record with an invalid time, no minute record at all): its minutes from the start up
+// to the last one holding a sample go onto the day image, so the graph shows what the totals
+// count. A file closed normally keeps its start-to-end range.
+TEST_F(Convert, AFileNotClosedNormallyShowsTheMinutesItsTotalsCount) {
+    const std::uint32_t start = Time32(2015, 3, 12, 10);
+    DtcBuilder setBack;
+    setBack.Header(LocalHeader(start, kStampA)).Minutes(DeviceTime(start), 30, 100);
+    setBack.Minute(DeviceTime(start - 3600), kNoSample);  // the clock went back an hour
+    Add(setBack);
+    const std::uint32_t later = Time32(2015, 3, 12, 14);
+    DtcBuilder invalidEnd;
+    invalidEnd.Header(LocalHeader(later, kStampA)).Minutes(DeviceTime(later), 5, 200);
+    invalidEnd.Minute(0xFFFFFFFFu - 540u * 60u, kNoSample);  // a torn last record
+    Add(invalidEnd);
+    Run();
+    DayImage image;
+    for (int m = 0; m < 30; ++m) {
+        for (int k = 0; k < 120; ++k) {
+            image.Set(10, m, k, 100);
+        }
+    }
+    for (int m = 0; m < 5; ++m) {
+        for (int k = 0; k < 120; ++k) {
+            image.Set(14, m, k, 200);
+        }
+    }
+    EXPECT_EQ(test::ReadBytes(m_output + kA + "_20150312.cda"), image.Bytes());
+    EXPECT_EQ(Day(kA + "_20150312.dat", "DrivingTime"), std::to_string(35 * 120));
+}
+
 TEST_F(Convert, NamesCannotBreakTheSummaryFile) {
     HeaderSpec h = LocalHeader(Time32(2015, 3, 12, 10), kStampA);
     h.driver = u"Kim\r\n[RECORDINFO]\nDRID=X";

@@ -5,6 +5,8 @@
 // figures the generator works out from its own samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "ConvertTestSupport.h"
@@ -88,6 +90,13 @@ TEST_P(DatagenConvert, SummariesMatchTheGeneratedFigures) {
     Run(1);
 
     const dg::ExpectedTotals expected = dg::ComputeExpectedTotals(*card);
+    std::vector<dg::CivilDate> oddDays;
+    for (const dg::GeneratedFile& file : card->files) {
+        if (card->scenario.Has(file.trip, dg::FileQuirk::CrossesMidnight) ||
+            card->scenario.Has(file.trip, dg::FileQuirk::NotClosedNormally)) {
+            oddDays.push_back(dg::ToCivil(file.LocalStart()).Date());
+        }
+    }
     ASSERT_FALSE(expected.records.empty());
     for (const dg::RecordTotals& r : expected.records) {
         const std::string title = dg::FormatStamp(r.stampTime) + "_" + r.deviceId;
@@ -132,6 +141,19 @@ TEST_P(DatagenConvert, SummariesMatchTheGeneratedFigures) {
         EXPECT_EQ(get("IdlingDrivingStart"), d.standstills);
         EXPECT_EQ(get("AdjustOldTime"), d.adjustOld);
         EXPECT_EQ(get("AdjustNewTime"), d.adjustNew);
+        // The day image holds every sample the totals count. A file across midnight places
+        // nothing, and one whose clock was set back places only its minutes from its start
+        // on (the converter's own tests pin both), so their days are left out here, as is the
+        // day without a date that the files of an unset clock share.
+        if (d.date.year != 0 &&
+            std::find(oddDays.begin(), oddDays.end(), d.date) == oddDays.end()) {
+            const std::vector<std::uint8_t> image = test::ReadBytes(m_output + title + ".cda");
+            std::uint32_t samples = 0;
+            for (std::size_t i = 0; i + 1 < image.size(); i += 2) {
+                samples += image[i] != 0xFF || image[i + 1] != 0xFF ? 1 : 0;
+            }
+            EXPECT_EQ(samples, d.totals.count);
+        }
     }
     EXPECT_EQ(m_converter.m_nWriteFailures, 0);
 }

@@ -191,6 +191,26 @@ TEST_P(ConvertAdjustments, ListedOnBothDaysAndFlaggedOnTheRecord) {
     EXPECT_EQ(Record(b + ".dat", "ReadType"), readType == 0 ? "USB" : "SD");
 }
 
+// A record of three days whose middle day alone had an adjustment reads "adjusted"; the days
+// keep their own lists.
+TEST_F(DeviceLog, AnAdjustedMiddleDayMarksTheWholeRecord) {
+    WriteLog(test::BuildDeviceLog(
+        {Adjust(Seconds(2015, 3, 12, 9, 0, 0), Seconds(2015, 3, 12, 9, 5, 0))}, 10000));
+    const std::uint32_t stamp = Time32(2015, 3, 11, 20, 0, 0);
+    for (const std::uint32_t start :
+         {Time32(2015, 3, 11, 20), Time32(2015, 3, 12, 7), Time32(2015, 3, 13, 7)}) {
+        DtcBuilder dtc;
+        dtc.Header(LocalHeader(start, stamp)).Minute(DeviceTime(start), 100);
+        Add(dtc);
+    }
+    Run();
+    const std::string record = "20150311200000_VQ0A1B2C";
+    EXPECT_EQ(Day(record + "_20150311.dat", "AdjustOldTime"), "");
+    EXPECT_EQ(Day(record + "_20150312.dat", "AdjustOldTime"), "2015/03/12 09:00:00,");
+    EXPECT_EQ(Day(record + "_20150313.dat", "AdjustOldTime"), "");
+    EXPECT_EQ(Record(record + ".dat", "IsAdjustTime"), "O");
+}
+
 INSTANTIATE_TEST_SUITE_P(ReadTypes, ConvertAdjustments, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Usb" : "Sd"; });
 
