@@ -241,6 +241,23 @@ std::string ImportStaged(CMgrTachoDB& store, const datagen::CardData& card, cons
 
 }  // namespace
 
+std::vector<DemoVehicle> DemoFleet() {
+    std::vector<DemoVehicle> fleet;
+    for (const FleetVehicle& vehicle : Fleet()) {
+        const datagen::Scenario& s = vehicle.month;
+        DemoVehicle described{datagen::DeviceIdText(s.deviceId),
+                              s.vehicleNo,
+                              std::string(datagen::VehicleClassName(s.vehicleClass)),
+                              {}};
+        for (std::size_t i = 0; i < s.drivers.size(); ++i) {
+            described.drivers.emplace_back(
+                s.drivers[i], datagen::DriverStyleName(s.StyleOf(static_cast<int>(i))));
+        }
+        fleet.push_back(std::move(described));
+    }
+    return fleet;
+}
+
 DemoPaths DemoPathsFor(const EnvironmentLookup& env) {
     std::string base = Variable(env, "XDG_CACHE_HOME");
     if (base.empty()) {

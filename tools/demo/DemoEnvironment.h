@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/AppEnvironment.h"
@@ -27,6 +28,18 @@ namespace vantrel::demo {
 
 // The seed of every demo.
 inline constexpr unsigned kDemoSeed = 2015;
+
+// One vehicle of the demo's fleet: its recorder, number, class ("truck", "bus", "taxi") and
+// drivers with their styles ("calm", "average", "aggressive").
+struct DemoVehicle {
+    std::string deviceId;
+    std::string vehicleNo;
+    std::string vehicleClass;
+    std::vector<std::pair<std::string, std::string>> drivers;  // name, style
+};
+
+// The fleet whose month the demo holds, in the order of DemoResult::deviceIds.
+std::vector<DemoVehicle> DemoFleet();
 
 // The demo's folders, each ending in '/'.
 struct DemoPaths {
