@@ -57,6 +57,9 @@ public:
                              : Draw(rng, m_spec.loadPermille);
         m_mass = m_spec.emptyKg + (m_spec.fullKg - m_spec.emptyKg) * load / 1000;
         m_limiter = m_spec.limiterKmh > 0 ? KmhToMms(m_spec.limiterKmh) : 0;
+        m_launch = m_spec.launchMms2 * m_spec.emptyKg / m_mass;
+        m_powerPerMass = 1'000'000LL * m_spec.wheelPowerW / m_mass;
+        m_airDivisor = std::int64_t{m_mass} * 1'000'000 / (6 * std::max(m_spec.dragAreaDm2, 1));
         m_nextSurprise = NextSurpriseDistance();
         m_restDue = RestDue();
     }
@@ -180,19 +183,17 @@ public:
 private:
     // --- The vehicle -----------------------------------------------------------------------
 
+    // Rolling resistance and air drag (0.6 * drag area * v^2 / mass).
     int Resistance() const {
         const std::int64_t v = m_speed;
-        return kRollingMms2 + static_cast<int>(6 * m_spec.dragAreaDm2 * v * v /
-                                               (std::int64_t{m_mass} * 1'000'000));
+        return kRollingMms2 + static_cast<int>(v * v / m_airDivisor);
     }
 
     // The best acceleration now: the launch limit of the mass (grip, lowest gear), then what
     // the power gives at this speed, less the resistance; nothing past the limiter.
     int Available() const {
-        const std::int64_t launch = std::int64_t{m_spec.launchMms2} * m_spec.emptyKg / m_mass;
-        const std::int64_t power =
-            m_speed > 0 ? 1'000'000LL * m_spec.wheelPowerW / (std::int64_t{m_mass} * m_speed)
-                        : launch;
+        const std::int64_t launch = m_launch;
+        const std::int64_t power = m_speed > 0 ? m_powerPerMass / m_speed : launch;
         int best = static_cast<int>(std::min(launch, power)) - Resistance();
         if (m_limiter > 0) {
             const int ramp = KmhToMms(2);
@@ -528,7 +529,10 @@ private:
     const StyleTraits& m_traits;
     int m_jerk;  // mm/s^3
     int m_mass = 0;
-    int m_limiter = 0;  // mm/s, 0: none
+    int m_limiter = 0;                // mm/s, 0: none
+    int m_launch = 0;                 // the launch limit at this mass, mm/s^2
+    std::int64_t m_powerPerMass = 0;  // power / mass, so that power / (mass * v) = this / v
+    std::int64_t m_airDivisor = 1;    // v^2 / this = air drag
     std::vector<std::uint16_t> m_samples;
     std::size_t m_wanted = 0;
 
