@@ -135,7 +135,7 @@ public:
     // After 100-115 minutes of driving most drivers pull in for a break of a quarter of an
     // hour or more (the rule is two hours); the careless drive on.
     bool MaybeRest() {
-        if (m_drivenSinceRest < m_restDue) {
+        if (m_drivenSinceRest < m_restDue || Full()) {
             return false;
         }
         m_restDue = m_drivenSinceRest + RestDue();
@@ -168,6 +168,19 @@ public:
             pick -= weights[i];
         }
         return RoadType::Arterial;
+    }
+
+    // The last stretch to where the vehicle is parked: the trip ends with driving, then the
+    // standstill its ending asks for.
+    void Park() {
+        if (m_speed == 0) {
+            SetRoad(RoadType::City);
+            const std::int64_t at = m_pos + m_rng.Uniform(100, 600) * kMetre;
+            while (m_pos < at && m_samples.size() < kMaxSamples) {
+                DriveStep();
+            }
+        }
+        StopSoon();
     }
 
     // Comes to a stop within the next few hundred metres (the end of a trip, an errand).
@@ -577,7 +590,7 @@ std::vector<std::uint16_t> DriveTrip(Prng& rng, int minimumSeconds, const TripSe
         }
         road = trip.NextRoad(road);
     }
-    trip.StopSoon();
+    trip.Park();
     if (ending == TripEnding::Standstill) {
         trip.Stand(static_cast<int>(rng.Uniform(1230, 1800)), true);
     } else {

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 3> kStyleNames{"calm", "average", "aggres
 constexpr VehicleSpec kTruck{.emptyKg = 10'000,
                              .fullKg = 25'000,
                              .wheelPowerW = 250'000,
-                             .launchMms2 = 1'720,
+                             .launchMms2 = 1'850,
                              .dragAreaDm2 = 600,
                              .limiterKmh = 90,
                              .motorwayLimitKmh = 80,

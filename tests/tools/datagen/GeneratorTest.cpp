@@ -89,7 +89,7 @@ TEST(GenerateCard, SameSeedSameBytesOtherSeedOtherBytes) {
 }
 
 TEST(GeneratorGolden, FeaturesSeedOneIsTheSameEverywhere) {
-    constexpr std::uint64_t kFeaturesDigest = 0xFC500E8EC7CCA8CAull;
+    constexpr std::uint64_t kFeaturesDigest = 0x084E09EB1A65EBA2ull;
     const CardData card = Generate("features", 1);
     EXPECT_EQ(Digest(card), kFeaturesDigest) << "digest 0x" << std::hex << Digest(card);
 }
