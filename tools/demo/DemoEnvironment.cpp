@@ -124,11 +124,13 @@ datagen::Scenario Taxi() {
     return s;
 }
 
+// In the order of the imports: the record list shows the last import first, so the second
+// truck's long runs head it (and the README's pictures).
 std::vector<FleetVehicle> Fleet() {
     return {{FirstTruck(), FleetVehicle::Rest::Card},
             {Bus(), FleetVehicle::Rest::Recorder},
-            {SecondTruck(), FleetVehicle::Rest::None},
-            {Taxi(), FleetVehicle::Rest::None}};
+            {Taxi(), FleetVehicle::Rest::None},
+            {SecondTruck(), FleetVehicle::Rest::None}};
 }
 
 // The days after the month: what the card and the recorder still hold.
