@@ -38,12 +38,6 @@ Range BrakeShare(DriverStyle style) {
     return {200, 800};
 }
 
-struct Waypoint {
-    enum Kind { Light, ServiceStop, Slowdown };
-    Kind kind = Light;
-    std::int64_t at = 0;  // absolute position, mm
-};
-
 class TripBuilder {
 public:
     TripBuilder(Prng& rng, const TripSetting& setting)
