@@ -156,7 +156,7 @@ shoot "$main" main-window.png 900x
 
 # A finer scale: the scale selector (1013, 428) opens its list, one down is 8 hours. A
 # click into the graph takes the first click after the list closed; a click into the
-# scroll bar (y 535) goes on to 2-10 h (90 pixels an hour from x 70); a click at 9:23
+# scroll bar (y 535) goes on to 2-10 h (90 pixels an hour from x 70); a click at 8:40
 # puts the cursor on the speed graph, and the status strip reads out the values there.
 click 1013 428
 sleep 0.5
@@ -167,7 +167,7 @@ click 400 350
 settle
 click 500 535
 settle
-click 735 350
+click 670 350
 xdotool mousemove --window "$main" 1195 5
 settle
 shoot "$main" graph-zoom.png 900x

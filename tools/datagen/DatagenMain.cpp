@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-datagen: writes the SD card tree (or the recorder's storage) of a named scenario
 // for a seed, for the demo and for trying imports by hand.
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct Options {
     std::string scenario = "week";
     std::uint64_t seed = 1;
     int days = 0;  // 0: as the scenario says
+    std::optional<VehicleClass> vehicleClass;
+    std::optional<DriverStyle> style;
     bool recorder = false;
     bool summary = false;
     std::string folder;
@@ -26,29 +29,56 @@ struct Options {
 void PrintUsage() {
     std::printf(
         "Usage: vantrel-datagen [options] <folder>\n"
-        "  --scenario NAME  scenario to generate (default week)\n"
-        "  --seed N         seed of the random data (default 1)\n"
-        "  --days N         number of days instead of the scenario's\n"
+        "  --scenario NAME  scenario to generate (default week; see --list)\n"
+        "  --seed N         seed of the random data, 0 to 18446744073709551615 (default 1)\n"
+        "  --days N         number of days instead of the scenario's, 1 to 3660\n"
+        "  --class CLASS    vehicle: truck, bus, taxi or car (default: the scenario's)\n"
+        "  --style STYLE    every driver calm, average or aggressive (default: the scenario's)\n"
         "  --recorder       write the recorder's storage instead of an SD card\n"
         "  --summary        print the expected totals of every record\n"
-        "  --list           list the scenarios\n");
+        "  --list           list the scenarios\n"
+        "\n"
+        "The scenarios truck, bus, taxi and car are a fortnight of one vehicle of that class with\n"
+        "a calm, an average and an aggressive driver in turn; the others are a heavy truck unless\n"
+        "--class says otherwise (west: a car).\n");
 }
 
+// Digits only (no sign, no blanks), within 64 bits.
 bool ParseNumber(std::string_view text, std::uint64_t& value) {
-    if (text.empty()) {
+    if (text.empty() || text.size() > 20) {
         return false;
     }
-    char* end = nullptr;
-    const std::string copy(text);
-    value = std::strtoull(copy.c_str(), &end, 10);
-    return end != nullptr && *end == '\0';
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+int BadValue(const char* option, const char* value, const char* expected) {
+    std::fprintf(stderr, "vantrel-datagen: %s '%s' is not %s\n", option, value, expected);
+    return 2;
 }
 
 // 0: parsed; 1: stop with success (help, list); 2: error.
 int ParseArguments(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const bool valueOption = arg == "--scenario" || arg == "--seed" || arg == "--days" ||
+                                 arg == "--class" || arg == "--style";
+        if (valueOption && i + 1 >= argc) {
+            std::fprintf(stderr, "vantrel-datagen: %s needs a value\n", argv[i]);
+            return 2;
+        }
+        const char* value = valueOption ? argv[i + 1] : "";
+        i += valueOption ? 1 : 0;
         std::uint64_t number = 0;
         if (arg == "--help" || arg == "-h") {
             PrintUsage();
@@ -58,15 +88,28 @@ int ParseArguments(int argc, char** argv, Options& options) {
                 std::printf("%s\n", name.c_str());
             }
             return 1;
-        } else if (arg == "--scenario" && hasValue) {
-            options.scenario = argv[++i];
-        } else if (arg == "--seed" && hasValue && ParseNumber(argv[i + 1], number)) {
+        } else if (arg == "--scenario") {
+            options.scenario = value;
+        } else if (arg == "--seed") {
+            if (!ParseNumber(value, number)) {
+                return BadValue("--seed", value, "a whole number from 0 to 18446744073709551615");
+            }
             options.seed = number;
-            ++i;
-        } else if (arg == "--days" && hasValue && ParseNumber(argv[i + 1], number) && number > 0 &&
-                   number <= 3660) {
+        } else if (arg == "--days") {
+            if (!ParseNumber(value, number) || number < 1 || number > 3660) {
+                return BadValue("--days", value, "a whole number from 1 to 3660");
+            }
             options.days = static_cast<int>(number);
-            ++i;
+        } else if (arg == "--class") {
+            options.vehicleClass = ParseVehicleClass(value);
+            if (!options.vehicleClass) {
+                return BadValue("--class", value, "truck, bus, taxi or car");
+            }
+        } else if (arg == "--style") {
+            options.style = ParseDriverStyle(value);
+            if (!options.style) {
+                return BadValue("--style", value, "calm, average or aggressive");
+            }
         } else if (arg == "--recorder") {
             options.recorder = true;
         } else if (arg == "--summary") {
@@ -112,6 +155,12 @@ int main(int argc, char** argv) {
     if (options.days > 0) {
         scenario->days = options.days;
     }
+    if (options.vehicleClass) {
+        scenario->vehicleClass = *options.vehicleClass;
+    }
+    if (options.style) {
+        scenario->driverStyles.assign(scenario->drivers.size(), *options.style);
+    }
     std::string error;
     const std::optional<CardData> card = GenerateCard(*scenario, options.seed, &error);
     if (!card) {
@@ -124,9 +173,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel-datagen: %s\n", written.error.c_str());
         return 1;
     }
-    std::printf("%s: %zu .dtc files (%zu bytes) of recorder %s and system.log in %s\n",
+    std::printf("%s: %zu .dtc files (%zu bytes) of recorder %s (%s) and system.log in %s\n",
                 scenario->name.c_str(), card->files.size(), card->TotalDtcBytes(),
-                card->DeviceIdText().c_str(), options.folder.c_str());
+                card->DeviceIdText().c_str(),
+                std::string(VehicleClassName(scenario->vehicleClass)).c_str(),
+                options.folder.c_str());
     if (options.summary) {
         PrintSummary(*card);
     }

@@ -94,8 +94,9 @@ Scenario Week() {
 Scenario Month() {
     Scenario s;
     s.name = "month";
-    s.vehicleNo = "서울 34나 7812";
+    s.vehicleNo = "서울 84사 7812";
     s.drivers = {"김민준", "이서연", "박지훈"};
+    s.driverStyles = {DriverStyle::Average, DriverStyle::Calm, DriverStyle::Aggressive};
     s.startDate = {2015, 3, 1};
     s.days = 31;
     s.maxTripsPerDay = 4;
@@ -114,6 +115,7 @@ Scenario Year() {
     Scenario s;
     s.name = "year";
     s.drivers = {"김민준", "이서연", "박지훈", "최유진"};
+    s.driverStyles = {DriverStyle::Average, DriverStyle::Calm, DriverStyle::Aggressive};
     s.startDate = {2015, 1, 1};
     s.days = 365;
     s.minTripsPerDay = 1;
@@ -171,7 +173,8 @@ Scenario West() {
     s.startDate = {2016, 2, 26};  // over a leap day
     s.days = 5;
     s.zoneMinutes = -300;
-    s.style.speedLimitKmh = 110;
+    s.vehicleClass = VehicleClass::Car;
+    s.roads = {56, 72, 113};  // 35, 45 and 70 mph
     s.recordBreaks = {{{3, 0}, 1, {}}};
     s.quirks = {{{1, 1}, FileQuirk::CrossesMidnight}};
     return s;
@@ -192,16 +195,85 @@ Scenario OddNames() {
     return s;
 }
 
+// A fortnight of one vehicle of a class: a record of five days for each of three drivers in
+// turn, calm, average and aggressive, working the hours of the trade.
+Scenario OfClass(VehicleClass vehicleClass) {
+    Scenario s;
+    s.name = VehicleClassName(vehicleClass);
+    s.vehicleClass = vehicleClass;
+    s.startDate = {2015, 3, 2};
+    s.days = 14;
+    s.newRecordEveryDays = 5;
+    s.driverStyles = {DriverStyle::Calm, DriverStyle::Average, DriverStyle::Aggressive};
+    switch (vehicleClass) {
+        case VehicleClass::Truck:
+            s.deviceId = {0x1E, 0x2F, 0x30};
+            s.vehicleNo = "경기 91사 4827";
+            s.drivers = {"오현우", "한지민", "임재석"};
+            s.minTripMinutes = 45;
+            s.maxTripMinutes = 240;
+            s.restDayPermille = 140;
+            break;
+        case VehicleClass::Bus:
+            s.deviceId = {0x4B, 0x5C, 0x6D};
+            s.vehicleNo = "서울 74자 3051";
+            s.drivers = {"송미경", "윤서준", "배성호"};
+            s.minTripsPerDay = 3;
+            s.maxTripsPerDay = 5;
+            s.minTripMinutes = 40;
+            s.maxTripMinutes = 110;
+            break;
+        case VehicleClass::Taxi:
+            s.deviceId = {0x7E, 0x8F, 0x90};
+            s.vehicleNo = "서울 32바 5508";
+            s.drivers = {"조민서", "장예준", "권태식"};
+            s.minTripsPerDay = 2;
+            s.maxTripsPerDay = 4;
+            s.minTripMinutes = 60;
+            s.maxTripMinutes = 200;
+            break;
+        case VehicleClass::Car:
+            s.deviceId = {0xA1, 0xB2, 0xC3};
+            s.vehicleNo = "부산 23구 6190";
+            s.drivers = {"신유나", "홍준기", "문채원"};
+            s.minTripMinutes = 10;
+            s.maxTripMinutes = 70;
+            s.restDayPermille = 100;
+            break;
+    }
+    return s;
+}
+
+Scenario Truck() {
+    return OfClass(VehicleClass::Truck);
+}
+Scenario Bus() {
+    return OfClass(VehicleClass::Bus);
+}
+Scenario Taxi() {
+    return OfClass(VehicleClass::Taxi);
+}
+Scenario Car() {
+    return OfClass(VehicleClass::Car);
+}
+
 using Maker = Scenario (*)();
 constexpr std::pair<std::string_view, Maker> kScenarios[] = {
-    {"small", Small}, {"week", Week},         {"month", Month},
-    {"year", Year},   {"features", Features}, {"unset-clock", UnsetClock},
-    {"west", West},   {"odd-names", OddNames}};
+    {"small", Small}, {"week", Week},          {"month", Month},
+    {"year", Year},   {"features", Features},  {"unset-clock", UnsetClock},
+    {"west", West},   {"odd-names", OddNames}, {"truck", Truck},
+    {"bus", Bus},     {"taxi", Taxi},          {"car", Car}};
 
 }  // namespace
 
 std::string Scenario::FilePrefix() const {
     return namePrefix.empty() ? DeviceIdText(deviceId) + "DT" : namePrefix;
+}
+
+DriverStyle Scenario::StyleOf(int driver) const {
+    return driver >= 0 && static_cast<std::size_t>(driver) < driverStyles.size()
+               ? driverStyles[static_cast<std::size_t>(driver)]
+               : DriverStyle::Average;
 }
 
 bool Scenario::Has(TripRef trip, FileQuirk quirk) const {
@@ -237,6 +309,22 @@ std::string Scenario::Validate() const {
     }
     if (newRecordEveryDays < 0) {
         return "newRecordEveryDays must not be negative";
+    }
+    if (static_cast<int>(vehicleClass) > static_cast<int>(VehicleClass::Car)) {
+        return "the vehicle class must be truck, bus, taxi or car";
+    }
+    if (driverStyles.size() > drivers.size()) {
+        return "there are more driver styles than drivers";
+    }
+    for (const DriverStyle style : driverStyles) {
+        if (static_cast<int>(style) > static_cast<int>(DriverStyle::Aggressive)) {
+            return "a driver style must be calm, average or aggressive";
+        }
+    }
+    for (const int limit : {roads.cityKmh, roads.arterialKmh, roads.motorwayKmh}) {
+        if (limit < 20 || limit > 160) {
+            return "road limits must lie between 20 and 160 km/h";
+        }
     }
     return CheckLists(*this);
 }

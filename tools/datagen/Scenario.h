@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the generator is asked to produce: one recorder, its vehicle and drivers, a run of days
-// with their trips, and the special cases (records, files across midnight, time zones, clock
-// adjustments, files not closed normally, header-only files, an unset clock). Everything not
-// fixed here is drawn from the seed.
+// What the generator is asked to produce: one recorder, its vehicle (class) and drivers (with
+// their styles), the roads, a run of days with their trips, and the special cases (records, files
+// across midnight, time zones, clock adjustments, files not closed normally, header-only files, an
+// unset clock). Everything not fixed here is drawn from the seed.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +84,11 @@ struct Scenario {
     // The device clock was never set: it runs from 1970-01-02 00:00 device time at the first
     // day's midnight, so every time stays below 900,000,000 until a toTrueTime adjustment.
     bool unsetClock = false;
-    DriveStyle style;
+    VehicleClass vehicleClass = VehicleClass::Truck;
+    // The drivers' styles, in the order of drivers; a driver not given one drives as Average.
+    std::vector<DriverStyle> driverStyles;
+    RoadLimits roads;
+    RecorderHabits habits;
     int logSlots = kLogSlotsSmall;
     int otherEventPermille = 150;  // per trip, one more event of a code other than 10 and 16
 
@@ -92,11 +96,15 @@ struct Scenario {
     std::string Validate() const;
     std::string FilePrefix() const;
     bool Has(TripRef trip, FileQuirk quirk) const;
+    DriverStyle StyleOf(int driver) const;
 };
 
-// Scenarios by name, for the command line, the demo and the benchmarks:
-// "small", "week", "month", "year", "features", "unset-clock", "west" (negative zone),
-// "odd-names" (names with line breaks, brackets, '=', an astral character, over 31 characters).
+// Scenarios by name, for the command line, the demo and the benchmarks (all of a heavy truck
+// unless the name says otherwise):
+// "small", "week", "month", "year", "features", "unset-clock", "west" (a car in a negative
+// zone), "odd-names" (names with line breaks, brackets, '=', an astral character, over 31
+// characters), and a fortnight of each class with a calm, an average and an aggressive driver
+// in turn: "truck", "bus", "taxi", "car".
 std::vector<std::string> ScenarioNames();
 std::optional<Scenario> NamedScenario(std::string_view name);
 

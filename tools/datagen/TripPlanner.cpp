@@ -14,10 +14,50 @@ namespace {
 constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kLatestOrdinaryStart = 22 * kHour + 1800;
 
+const RecordBreak* BreakAt(const Scenario& s, TripRef ref) {
+    for (const RecordBreak& b : s.recordBreaks) {
+        if (b.first == ref) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+// Records and drivers, trip by trip in time order: a new record at a record break (with its
+// driver) and on every n-th day (with the next driver).
+class RecordAssigner {
+public:
+    explicit RecordAssigner(const Scenario& s) : m_s(s), m_nextAutoDay(s.newRecordEveryDays) {}
+
+    void Assign(PlannedTrip& trip) {
+        const RecordBreak* brk = BreakAt(m_s, trip.ref);
+        const bool autoBreak = m_s.newRecordEveryDays > 0 && trip.ref.day >= m_nextAutoDay;
+        if (autoBreak) {
+            m_nextAutoDay = (trip.ref.day / m_s.newRecordEveryDays + 1) * m_s.newRecordEveryDays;
+        }
+        if (m_record < 0 || brk != nullptr || autoBreak) {
+            if (brk != nullptr) {
+                m_driver = brk->driver;
+            } else if (m_record >= 0) {
+                m_driver = (m_driver + 1) % static_cast<int>(m_s.drivers.size());
+            }
+            ++m_record;
+        }
+        trip.record = m_record;
+        trip.driver = m_driver;
+    }
+
+private:
+    const Scenario& m_s;
+    int m_record = -1;
+    int m_driver = 0;
+    int m_nextAutoDay;
+};
+
 class DayPlanner {
 public:
     DayPlanner(const Scenario& s, std::uint64_t seed, TripPlan& plan)
-        : m_s(s), m_seed(seed), m_plan(plan) {}
+        : m_s(s), m_seed(seed), m_plan(plan), m_records(s) {}
 
     void PlanDay(int day) {
         Prng rng(MixSeed(m_seed, 1, static_cast<std::uint64_t>(day)));
@@ -90,8 +130,11 @@ private:
         trip.ref = ref;
         trip.start = start;
         trip.headerOnly = m_s.Has(ref, FileQuirk::HeaderOnly);
+        m_records.Assign(trip);
         if (!trip.headerOnly) {
-            trip.samples = DriveTrip(rng, seconds, m_s.style, EndingOf(ref));
+            const TripSetting setting{m_s.vehicleClass, m_s.StyleOf(trip.driver), m_s.roads,
+                                      m_s.habits};
+            trip.samples = DriveTrip(rng, seconds, setting, EndingOf(ref));
         }
         if (hasNext && !trip.headerOnly &&
             m_s.Has({ref.day, ref.trip + 1}, FileQuirk::SharesMinute)) {
@@ -124,40 +167,9 @@ private:
     const Scenario& m_s;
     std::uint64_t m_seed;
     TripPlan& m_plan;
+    RecordAssigner m_records;
     std::int64_t m_earliest = std::numeric_limits<std::int64_t>::min();
 };
-
-const RecordBreak* BreakAt(const Scenario& s, TripRef ref) {
-    for (const RecordBreak& b : s.recordBreaks) {
-        if (b.first == ref) {
-            return &b;
-        }
-    }
-    return nullptr;
-}
-
-void AssignRecords(const Scenario& s, std::vector<PlannedTrip>& trips) {
-    int record = -1;
-    int driver = 0;
-    int nextAutoDay = s.newRecordEveryDays;
-    for (PlannedTrip& trip : trips) {
-        const RecordBreak* brk = BreakAt(s, trip.ref);
-        const bool autoBreak = s.newRecordEveryDays > 0 && trip.ref.day >= nextAutoDay;
-        if (autoBreak) {
-            nextAutoDay = (trip.ref.day / s.newRecordEveryDays + 1) * s.newRecordEveryDays;
-        }
-        if (record < 0 || brk != nullptr || autoBreak) {
-            if (brk != nullptr) {
-                driver = brk->driver;
-            } else if (record >= 0) {
-                driver = (driver + 1) % static_cast<int>(s.drivers.size());
-            }
-            ++record;
-        }
-        trip.record = record;
-        trip.driver = driver;
-    }
-}
 
 }  // namespace
 
@@ -167,7 +179,6 @@ TripPlan PlanTrips(const Scenario& scenario, std::uint64_t seed) {
     for (int day = 0; day < scenario.days; ++day) {
         planner.PlanDay(day);
     }
-    AssignRecords(scenario, plan.trips);
     const std::int64_t firstMidnight = MidnightOf(scenario.startDate);
     for (const ClockAdjustment& a : scenario.clockAdjustments) {
         plan.adjustments.push_back({firstMidnight + a.day * 86400LL + a.minuteOfDay * 60LL, a});

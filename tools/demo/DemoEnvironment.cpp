@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/analysis/AnalysisProfile.h"
 #include "core/app/AppSettings.h"
 #include "core/lang/MgrLanguage.h"
 #include "core/store/MgrTachoDB.h"
@@ -43,31 +44,93 @@ bool WriteText(const fs::path& path, const std::string& text) {
     return !file.fail();
 }
 
-// The first recorder: the generator's month, as is (three drivers, a record every week, a day
-// with the clock set forward and one with the clock put back to true time, a trip across
-// midnight, a file not closed normally).
-datagen::Scenario FirstRecorderMonth() {
+// The demo's fleet over March 2015: two heavy trucks, a bus and a taxi, each with drivers of
+// different styles, so that the fleet summary has careful and hurried drivers to tell apart.
+// Each vehicle's class goes into the demo's Analysis.ini, so the analysis judges it by its own
+// thresholds.
+struct FleetVehicle {
+    datagen::Scenario month;
+    enum class Rest { None, Card, Recorder } rest = Rest::None;  // where its next days are
+};
+
+// The first truck: the generator's month as it is (three drivers, a record every week, the
+// clock set forward one day and put back to true time another, a trip across midnight, a file
+// not closed normally). Its SD card holds the days after the month.
+datagen::Scenario FirstTruck() {
     datagen::Scenario s = *datagen::NamedScenario("month");
-    s.name = "demo-first";
+    s.name = "demo-truck-1";
+    s.vehicleNo = "경기 91사 4827";
+    s.driverStyles = {datagen::DriverStyle::Average, datagen::DriverStyle::Calm,
+                      datagen::DriverStyle::Aggressive};
     return s;
 }
 
-// The second recorder: another vehicle and crew over the same month, records of ten days,
-// its clock synchronised once and a speedier style.
-datagen::Scenario SecondRecorderMonth() {
+// A city and intercity bus working shifts of several trips a day, with records of ten days and
+// its clock synchronised once. The emulated recorder holds its days after the month.
+datagen::Scenario Bus() {
     datagen::Scenario s = *datagen::NamedScenario("month");
-    s.name = "demo-second";
+    s.name = "demo-bus";
     s.deviceId = {0x3C, 0x4D, 0x5E};
-    s.vehicleNo = "부산 70다 1294";
+    s.vehicleNo = "서울 74자 3051";
+    s.vehicleClass = datagen::VehicleClass::Bus;
     s.drivers = {"정하은", "강도윤"};
+    s.driverStyles = {datagen::DriverStyle::Calm, datagen::DriverStyle::Average};
     s.newRecordEveryDays = 10;
-    s.minTripsPerDay = 2;
+    s.minTripsPerDay = 3;
+    s.maxTripsPerDay = 5;
+    s.minTripMinutes = 40;
+    s.maxTripMinutes = 110;
     s.restDayPermille = 80;
     s.quirks = {{{5, 0}, datagen::FileQuirk::CrossesMidnight},
                 {{14, 1}, datagen::FileQuirk::EndsInStandstill}};
     s.clockAdjustments = {{18, 360, 95, datagen::kEventClockSync, true, false, false}};
-    s.style.speedingPermille = 220;
     return s;
+}
+
+// The second truck, on long runs with an aggressive and an average driver.
+datagen::Scenario SecondTruck() {
+    datagen::Scenario s = *datagen::NamedScenario("month");
+    s.name = "demo-truck-2";
+    s.deviceId = {0x5E, 0x6F, 0x70};
+    s.vehicleNo = "부산 87바 1294";
+    s.drivers = {"최유진", "윤지호"};
+    s.driverStyles = {datagen::DriverStyle::Aggressive, datagen::DriverStyle::Average};
+    s.minTripMinutes = 60;
+    s.maxTripMinutes = 240;
+    s.maxTripsPerDay = 3;
+    s.quirks = {{{11, 0}, datagen::FileQuirk::CrossesMidnight}};
+    s.clockAdjustments.clear();
+    return s;
+}
+
+// A taxi on long shifts in town and now and then on the expressway, where its hurried driver
+// speeds.
+datagen::Scenario Taxi() {
+    datagen::Scenario s = *datagen::NamedScenario("month");
+    s.name = "demo-taxi";
+    s.deviceId = {0x7A, 0x8B, 0x9C};
+    s.vehicleNo = "서울 32바 5508";
+    s.vehicleClass = datagen::VehicleClass::Taxi;
+    s.drivers = {"조민서", "장예준", "권태식"};
+    s.driverStyles = {datagen::DriverStyle::Average, datagen::DriverStyle::Aggressive,
+                      datagen::DriverStyle::Calm};
+    s.newRecordEveryDays = 10;
+    s.minTripsPerDay = 2;
+    s.maxTripsPerDay = 3;
+    s.minTripMinutes = 60;
+    s.maxTripMinutes = 180;
+    s.quirks = {{{20, 1}, datagen::FileQuirk::CrossesMidnight}};
+    s.clockAdjustments.clear();
+    return s;
+}
+
+// In the order of the imports: the record list shows the last import first, so the second
+// truck's long runs head it (and the README's pictures).
+std::vector<FleetVehicle> Fleet() {
+    return {{FirstTruck(), FleetVehicle::Rest::Card},
+            {Bus(), FleetVehicle::Rest::Recorder},
+            {Taxi(), FleetVehicle::Rest::None},
+            {SecondTruck(), FleetVehicle::Rest::None}};
 }
 
 // The days after the month: what the card and the recorder still hold.
@@ -150,6 +213,20 @@ bool RemoveEarlierDemo(const DemoPaths& paths, std::string& error) {
     return true;
 }
 
+// Analysis.ini beside the demo's App.ini, with the class of every vehicle of the fleet.
+bool StoreVehicleClasses(const std::string& appIni, const std::vector<datagen::CardData>& months) {
+    analysis::ProfileFile profiles =
+        analysis::ProfileFile::Load(analysis::ProfilePathBeside(appIni));
+    for (const datagen::CardData& month : months) {
+        const auto vehicleClass =
+            analysis::ParseVehicleClass(datagen::VehicleClassName(month.scenario.vehicleClass));
+        if (!vehicleClass || !profiles.SetVehicleClass(month.scenario.vehicleNo, *vehicleClass)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string ImportStaged(CMgrTachoDB& store, const datagen::CardData& card, const fs::path& stage) {
     const datagen::WriteResult written = datagen::WriteSdCard(card, stage);
     if (!written.ok) {
@@ -165,6 +242,23 @@ std::string ImportStaged(CMgrTachoDB& store, const datagen::CardData& card, cons
 }
 
 }  // namespace
+
+std::vector<DemoVehicle> DemoFleet() {
+    std::vector<DemoVehicle> fleet;
+    for (const FleetVehicle& vehicle : Fleet()) {
+        const datagen::Scenario& s = vehicle.month;
+        DemoVehicle described{datagen::DeviceIdText(s.deviceId),
+                              s.vehicleNo,
+                              std::string(datagen::VehicleClassName(s.vehicleClass)),
+                              {}};
+        for (std::size_t i = 0; i < s.drivers.size(); ++i) {
+            described.drivers.emplace_back(
+                s.drivers[i], datagen::DriverStyleName(s.StyleOf(static_cast<int>(i))));
+        }
+        fleet.push_back(std::move(described));
+    }
+    return fleet;
+}
 
 DemoPaths DemoPathsFor(const EnvironmentLookup& env) {
     std::string base = Variable(env, "XDG_CACHE_HOME");
@@ -219,16 +313,24 @@ DemoResult CreateDemo(const DemoPaths& paths) {
         return result;
     }
 
-    const std::optional<datagen::CardData> first = Generate(FirstRecorderMonth(), result.error);
-    const std::optional<datagen::CardData> second = Generate(SecondRecorderMonth(), result.error);
-    const std::optional<datagen::CardData> card =
-        Generate(FollowingDays(FirstRecorderMonth()), result.error);
-    const std::optional<datagen::CardData> device =
-        Generate(FollowingDays(SecondRecorderMonth()), result.error);
-    if (!first || !second || !card || !device) {
-        return result;
+    std::vector<datagen::CardData> months;
+    std::optional<datagen::CardData> card;
+    std::optional<datagen::CardData> device;
+    for (const FleetVehicle& vehicle : Fleet()) {
+        std::optional<datagen::CardData> month = Generate(vehicle.month, result.error);
+        if (!month) {
+            return result;
+        }
+        result.deviceIds.push_back(month->DeviceIdText());
+        months.push_back(std::move(*month));
+        if (vehicle.rest != FleetVehicle::Rest::None) {
+            auto& rest = vehicle.rest == FleetVehicle::Rest::Card ? card : device;
+            rest = Generate(FollowingDays(vehicle.month), result.error);
+            if (!rest) {
+                return result;
+            }
+        }
     }
-    result.deviceIds = {first->DeviceIdText(), second->DeviceIdText()};
 
     // The settings of the demo, seeded from the templates and defaulted below the demo's
     // documents folder, exactly as on a first start.
@@ -249,10 +351,15 @@ DemoResult CreateDemo(const DemoPaths& paths) {
         return result;
     }
 
+    if (!StoreVehicleClasses(settings.m_strAppIni, months)) {
+        result.error = "cannot write the demo's vehicle classes in " + paths.configHome;
+        return result;
+    }
+
     CMgrTachoDB store(paths.backup);
     store.SetUserName("Administrator");
-    for (const auto* month : {&*first, &*second}) {
-        result.error = ImportStaged(store, *month, fs::path(paths.root) / "staging");
+    for (const datagen::CardData& month : months) {
+        result.error = ImportStaged(store, month, fs::path(paths.root) / "staging");
         if (!result.error.empty()) {
             return result;
         }
@@ -260,6 +367,10 @@ DemoResult CreateDemo(const DemoPaths& paths) {
     store.ScanRecords(paths.backup + "cda");
     result.importedRecords = static_cast<int>(store.m_aRecordFiles.size());
 
+    if (!card || !device) {
+        result.error = "the demo's fleet has no vehicle for the card or the recorder";
+        return result;
+    }
     const datagen::WriteResult cardWritten = datagen::WriteSdCard(*card, paths.card);
     const datagen::WriteResult deviceWritten =
         datagen::WriteRecorderStorage(*device, paths.recorder);

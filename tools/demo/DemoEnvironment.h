@@ -5,11 +5,13 @@
 //   <cache>/vantrel-demo/
 //     config/                 XDG_CONFIG_HOME of the demo: Halvik/Korvut/App.ini, Account.ini,
 //                             user-dirs.dirs naming the demo's documents folder
+//     config/.../Analysis.ini the class of each vehicle of the fleet (truck, bus, taxi)
 //     Documents/              the demo's documents: Halvik/Korvut/dtacho/ is the backup folder,
-//                             holding a month of two recorders, imported by the store
-//     card/                   an SD card of the first recorder with the days after that month,
+//                             holding a month of a fleet of four recorders (two heavy trucks, a
+//                             bus, a taxi), imported by the store
+//     card/                   an SD card of the first truck with the days after that month,
 //                             mounted as a removable drive by the demo's drive tables
-//     recorder/               the second recorder's storage, served by the recorder emulator
+//     recorder/               the bus recorder's storage, served by the recorder emulator
 //     drives/                 the mount table and block device folder of the demo's drives
 //     DEMO                    written last: the world is complete
 //
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/AppEnvironment.h"
@@ -25,6 +28,18 @@ namespace vantrel::demo {
 
 // The seed of every demo.
 inline constexpr unsigned kDemoSeed = 2015;
+
+// One vehicle of the demo's fleet: its recorder, number, class ("truck", "bus", "taxi") and
+// drivers with their styles ("calm", "average", "aggressive").
+struct DemoVehicle {
+    std::string deviceId;
+    std::string vehicleNo;
+    std::string vehicleClass;
+    std::vector<std::pair<std::string, std::string>> drivers;  // name, style
+};
+
+// The fleet whose month the demo holds, in the order of DemoResult::deviceIds.
+std::vector<DemoVehicle> DemoFleet();
 
 // The demo's folders, each ending in '/'.
 struct DemoPaths {
@@ -50,9 +65,10 @@ struct DemoResult {
     bool ok = false;
     std::string error;  // what failed, when !ok
     DemoPaths paths;
-    int importedRecords = 0;             // record summaries in the backup after the imports
-    std::vector<std::string> deviceIds;  // the two recorders
-    std::string emulatorLibrary;         // the recorder emulator found, empty when none
+    int importedRecords = 0;  // record summaries in the backup after the imports
+    // The fleet's recorders: the card's first, then the emulated one's, then the others.
+    std::vector<std::string> deviceIds;
+    std::string emulatorLibrary;  // the recorder emulator found, empty when none
 };
 
 // Builds the demo afresh: removes an earlier demo folder (only one that this function made,

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "tests/support/DriveStats.h"
 #include "tests/tools/datagen/DtcTestReader.h"
 #include "tools/datagen/ExpectedTotals.h"
 #include "tools/datagen/Generator.h"
@@ -69,8 +70,8 @@ const GeneratedFile* FileOf(const CardData& card, TripRef trip) {
     return nullptr;
 }
 
-const std::vector<std::string> kQuickScenarios{"small",    "week",        "month",
-                                               "features", "unset-clock", "west"};
+const std::vector<std::string> kQuickScenarios{"small", "week",  "month", "features", "unset-clock",
+                                               "west",  "truck", "bus",   "taxi",     "car"};
 
 TEST(GenerateCard, SameSeedSameBytesOtherSeedOtherBytes) {
     for (const std::string& name : kQuickScenarios) {
@@ -88,7 +89,7 @@ TEST(GenerateCard, SameSeedSameBytesOtherSeedOtherBytes) {
 }
 
 TEST(GeneratorGolden, FeaturesSeedOneIsTheSameEverywhere) {
-    constexpr std::uint64_t kFeaturesDigest = 0x7377EC9B02EBCF5Cull;
+    constexpr std::uint64_t kFeaturesDigest = 0x084E09EB1A65EBA2ull;
     const CardData card = Generate("features", 1);
     EXPECT_EQ(Digest(card), kFeaturesDigest) << "digest 0x" << std::hex << Digest(card);
 }
@@ -130,6 +131,13 @@ TEST(GenerateCard, RejectsUnusableScenarios) {
          [](Scenario& s) {
              s.clockAdjustments = {{0, 1440, 60, 10, true, false, false}};
          }},
+        {"vehicle class", [](Scenario& s) { s.vehicleClass = static_cast<VehicleClass>(4); }},
+        {"driver style", [](Scenario& s) { s.driverStyles = {static_cast<DriverStyle>(3)}; }},
+        {"more styles than drivers",
+         [](Scenario& s) {
+             s.driverStyles = {DriverStyle::Calm, DriverStyle::Aggressive};
+         }},
+        {"road limit", [](Scenario& s) { s.roads.cityKmh = 5; }},
     };
     for (const Case& c : cases) {
         Scenario s = *NamedScenario("small");
@@ -240,18 +248,56 @@ TEST_P(NamedScenarioFiles, AreWellFormedAndPlausible) {
 
 INSTANTIATE_TEST_SUITE_P(All, NamedScenarioFiles,
                          ::testing::Values("small", "week", "month", "year", "features",
-                                           "unset-clock", "west", "odd-names"),
+                                           "unset-clock", "west", "odd-names", "truck", "bus",
+                                           "taxi", "car"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
 
-// The drive model's repertoire shows up in a month of data.
+// The samples of a file in time order; minutes that do not follow one another are parted by
+// a missing sample.
+std::vector<std::uint16_t> SamplesOf(const ReadDtc& d) {
+    std::vector<std::uint16_t> samples;
+    std::uint32_t previous = 0;
+    for (const auto& b : d.blocks) {
+        if (b.tag != kTagMinute) {
+            continue;
+        }
+        if (!samples.empty() && b.time / 60 != previous / 60 + 1) {
+            samples.push_back(kNoSample);
+        }
+        samples.insert(samples.end(), b.samples.begin(), b.samples.end());
+        previous = b.time;
+    }
+    return samples;
+}
+
+test::DriveStats StatsOf(const CardData& card) {
+    test::DriveStats stats;
+    for (const GeneratedFile& file : card.files) {
+        stats.Add(SamplesOf(ParseDtc(file.Encode())));
+    }
+    return stats;
+}
+
+CardData Generate(const std::string& name, std::uint64_t seed, VehicleClass vehicleClass,
+                  std::optional<DriverStyle> style = std::nullopt) {
+    Scenario scenario = *NamedScenario(name);
+    scenario.vehicleClass = vehicleClass;
+    if (style) {
+        scenario.driverStyles.assign(scenario.drivers.size(), *style);
+    }
+    return *GenerateCard(scenario, seed);
+}
+
+// The recorder's repertoire shows up in a month of a truck: long standstills, a loose sensor
+// contact, minutes with the recorder off, hard braking, and gentle launches.
 TEST(DriveModel, MonthShowsTheWholeRepertoire) {
     const CardData card = Generate("month", 5);
-    const int limitSample = card.scenario.style.speedLimitKmh * 1000 / 72;  // cm per half-second
-    bool speeding = false, hardBrake = false, pullAway = false, longStandstill = false;
+    ASSERT_EQ(card.scenario.vehicleClass, VehicleClass::Truck);
+    bool hardBrake = false, pullAway = false, longStandstill = false;
     bool dropout = false, missingMinute = false;
     for (const GeneratedFile& file : card.files) {
         const ReadDtc d = ParseDtc(file.Encode());
@@ -273,23 +319,80 @@ TEST(DriveModel, MonthShowsTheWholeRepertoire) {
                     continue;
                 }
                 seenSample = true;
-                speeding = speeding || sample > limitSample + 100;
                 zeros = sample == 0 ? zeros + 1 : 0;
                 longStandstill = longStandstill || zeros >= 1200;
                 if (prev != kNoSample) {
-                    hardBrake = hardBrake || prev - sample >= 150;
-                    pullAway = pullAway || (sample - prev >= 25 && sample - prev <= 75);
+                    // 2 m/s^2 and more down; 0.4 to 1.6 m/s^2 up (cm per half-second).
+                    hardBrake = hardBrake || prev - sample >= 50;
+                    pullAway = pullAway || (sample - prev >= 10 && sample - prev <= 40);
                 }
                 prev = sample;
             }
         }
     }
-    EXPECT_TRUE(speeding);
     EXPECT_TRUE(hardBrake);
     EXPECT_TRUE(pullAway);
     EXPECT_TRUE(longStandstill);
     EXPECT_TRUE(dropout);
     EXPECT_TRUE(missingMinute);
+}
+
+// Every class keeps to what it can do: heavy trucks stay under their 90 km/h limiter and need
+// far longer to 60 km/h than a bus, a bus stays under its 110 km/h, a taxi is quickest and
+// the fastest; nobody changes speed faster than full braking allows.
+TEST(DriveModel, EachClassMovesLikeItsVehicle) {
+    struct Case {
+        VehicleClass vehicleClass;
+        double maxKmh;            // never above
+        double minMedianSeconds;  // median 0-60 km/h at least
+        double maxMedianSeconds;  // and at most
+        double maxChange;         // km/h per second, braking included
+    } const cases[] = {
+        {VehicleClass::Truck, 90.0, 20.0, 60.0, 22.0},
+        {VehicleClass::Bus, 110.0, 12.0, 40.0, 24.0},
+        {VehicleClass::Taxi, 190.0, 6.0, 20.0, 33.0},
+        {VehicleClass::Car, 190.0, 6.0, 20.0, 33.0},
+    };
+    std::vector<double> medians;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(VehicleClassName(c.vehicleClass)));
+        const test::DriveStats stats = StatsOf(Generate("month", 21, c.vehicleClass));
+        ASSERT_GE(stats.zeroToSixty.size(), 20u);
+        const double median = test::DriveStats::Percentile(stats.zeroToSixty, 50);
+        EXPECT_LE(stats.maxKmh, c.maxKmh + 0.1);
+        EXPECT_GE(median, c.minMedianSeconds);
+        EXPECT_LE(median, c.maxMedianSeconds);
+        EXPECT_LE(test::DriveStats::Percentile(stats.changes, 100), c.maxChange);
+        // Cruising is smooth: most moving seconds change the speed by a km/h or two at most.
+        EXPECT_LE(test::DriveStats::Percentile(stats.changes, 50), 1.5);
+        medians.push_back(median);
+    }
+    EXPECT_GT(medians[0], medians[1] + 3.0);  // truck slower than bus
+    EXPECT_GT(medians[1], medians[2] + 3.0);  // bus slower than taxi
+}
+
+// Drivers differ: an aggressive taxi driver launches harder, cruises faster and brakes harder
+// than an average one, and a calm one gentler than both; only the careless go well over the
+// motorway's limit.
+TEST(DriveModel, DriverStylesDiffer) {
+    struct Measured {
+        double medianZeroToSixty;
+        double p95Change;
+        double maxKmh;
+    };
+    std::vector<Measured> measured;
+    for (const DriverStyle style :
+         {DriverStyle::Calm, DriverStyle::Average, DriverStyle::Aggressive}) {
+        const test::DriveStats stats = StatsOf(Generate("month", 4, VehicleClass::Taxi, style));
+        measured.push_back({test::DriveStats::Percentile(stats.zeroToSixty, 50),
+                            test::DriveStats::Percentile(stats.changes, 95), stats.maxKmh});
+    }
+    EXPECT_GT(measured[0].medianZeroToSixty, measured[1].medianZeroToSixty);
+    EXPECT_GT(measured[1].medianZeroToSixty, measured[2].medianZeroToSixty);
+    EXPECT_LT(measured[0].p95Change, measured[1].p95Change);
+    EXPECT_LT(measured[1].p95Change, measured[2].p95Change);
+    EXPECT_LT(measured[0].maxKmh, 110.0);
+    EXPECT_GT(measured[2].maxKmh, 125.0);
 }
 
 class FeaturesScenario : public ::testing::TestWithParam<std::uint64_t> {

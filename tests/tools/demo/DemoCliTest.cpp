@@ -42,14 +42,14 @@ TEST_F(DemoCli, ListImportCardAndDownloadInTheDemo) {
     const CliRun first = Cli({"--demo", "list", "--json"});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_NE(first.err.find("preparing the demo"), std::string::npos);
-    EXPECT_EQ(Count(first.out, "\"record\": \""), 9u) << first.out;
-    EXPECT_EQ(Count(first.out, Demo() + "Documents/Halvik/Korvut/dtacho/cda/"), 9u);
+    EXPECT_EQ(Count(first.out, "\"record\": \""), 18u) << first.out;
+    EXPECT_EQ(Count(first.out, Demo() + "Documents/Halvik/Korvut/dtacho/cda/"), 18u);
 
     // Reused as it is: no second build, the same records.
     const CliRun again = Cli({"--demo", "list", "--json"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err.find("preparing the demo"), std::string::npos);
-    EXPECT_EQ(Count(again.out, "\"record\": \""), 9u);
+    EXPECT_EQ(Count(again.out, "\"record\": \""), 18u);
 
     const CliRun card = Cli({"--demo", "import-sd", Demo() + "card"});
     EXPECT_EQ(card.status, 0) << card.err;
@@ -59,7 +59,7 @@ TEST_F(DemoCli, ListImportCardAndDownloadInTheDemo) {
     EXPECT_NE(usb.out.find("Device reading has been complete"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(Demo() + "Documents/Halvik/Korvut/dtacho/VQ3C4D5E/system.log"));
     const CliRun after = Cli({"--demo", "list", "--json"});
-    EXPECT_GT(Count(after.out, "\"record\": \""), 9u);
+    EXPECT_GT(Count(after.out, "\"record\": \""), 18u);
 
     // Nothing outside the cache folder.
     EXPECT_FALSE(fs::exists(Home() + ".config"));

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The demo world: built below the cache folder of a fixture home, with the month of two
-// recorders imported, an SD card the drive layer reports as removable, the recorder's storage,
-// and nothing written outside it.
+// The demo world: built below the cache folder of a fixture home, with the month of a fleet of
+// four recorders imported (two trucks, a bus, a taxi, their classes in the demo's
+// Analysis.ini), an SD card the drive layer reports as removable, the recorder's storage, and
+// nothing written outside it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <set>
 
+#include "core/analysis/AnalysisProfile.h"
 #include "core/app/AppSettings.h"
 #include "core/ini/IniFile.h"
 #include "core/lang/MgrLanguage.h"
@@ -115,10 +117,10 @@ TEST_F(DemoBuild, MakesTheWorldAndLeavesTheUserAlone) {
         }
     }
 
-    // Two recorders, each with several records of the month, converted by the store.
-    ASSERT_EQ(result.deviceIds.size(), 2U);
-    EXPECT_NE(result.deviceIds[0], result.deviceIds[1]);
-    EXPECT_GE(result.importedRecords, 6);
+    // Four recorders, each with several records of the month, converted by the store.
+    ASSERT_EQ(result.deviceIds.size(), 4U);
+    EXPECT_EQ(std::set<std::string>(result.deviceIds.begin(), result.deviceIds.end()).size(), 4U);
+    EXPECT_GE(result.importedRecords, 12);
     CMgrTachoDB store(paths.backup);
     store.RebuildFilterLists();
     store.FillRecordList();
@@ -130,8 +132,8 @@ TEST_F(DemoBuild, MakesTheWorldAndLeavesTheUserAlone) {
         drivers.insert(row.columns[kColDriverName]);
     }
     EXPECT_EQ(static_cast<int>(store.GetRows().size()), result.importedRecords);
-    EXPECT_EQ(vehicles.size(), 2U);
-    EXPECT_GE(drivers.size(), 4U);
+    EXPECT_EQ(vehicles.size(), 4U);
+    EXPECT_GE(drivers.size(), 8U);
     for (const std::string& id : result.deviceIds) {
         EXPECT_TRUE(fs::is_regular_file(paths.backup + id + "/LastTime.ini")) << id;
     }
@@ -164,6 +166,19 @@ TEST_F(DemoBuild, MakesTheWorldAndLeavesTheUserAlone) {
     EXPECT_EQ(settings.m_strAppIni, paths.configHome + "Halvik/Korvut/App.ini");
     EXPECT_EQ(settings.m_strBackupFolder, paths.backup);
     EXPECT_EQ(settings.m_nLanguage, 0);
+
+    // The analysis knows every vehicle's class: two trucks, a bus and a taxi.
+    const analysis::ProfileFile profiles =
+        analysis::ProfileFile::Load(analysis::ProfilePathBeside(settings.m_strAppIni));
+    std::multiset<analysis::VehicleClass> classes;
+    for (const std::string& vehicle : vehicles) {
+        classes.insert(profiles.ClassOf(vehicle));
+    }
+    EXPECT_EQ(classes, (std::multiset<analysis::VehicleClass>{
+                           analysis::VehicleClass::Bus, analysis::VehicleClass::Truck,
+                           analysis::VehicleClass::Truck, analysis::VehicleClass::Taxi}));
+    EXPECT_EQ(profiles.ClassOf("no such vehicle"), analysis::VehicleClass::Truck);
+    EXPECT_TRUE(profiles.Notes().empty());
 }
 
 TEST_F(DemoBuild, SameSeedSameDemoAndAFreshFolderEachTime) {
